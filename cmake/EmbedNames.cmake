@@ -1,0 +1,28 @@
+# Reads the display name lists in data/ (UTF-8, one name a line) and writes
+# them into a generated source file. A list with the wrong number of names
+# stops the configure step, so a miscounted edit never reaches a build.
+function(kestrow_read_names file expected out_var)
+  set(path "${PROJECT_SOURCE_DIR}/data/${file}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+  file(STRINGS "${path}" lines ENCODING UTF-8)
+  list(LENGTH lines count)
+  if(NOT count EQUAL expected)
+    message(FATAL_ERROR "data/${file} holds ${count} names, expected ${expected}")
+  endif()
+  set(body "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" name)
+    if(name STREQUAL "")
+      message(FATAL_ERROR "data/${file} has an empty line")
+    endif()
+    string(REPLACE "\\" "\\\\" name "${name}")
+    string(REPLACE "\"" "\\\"" name "${name}")
+    string(APPEND body "    \"${name}\",\n")
+  endforeach()
+  set(${out_var} "${body}" PARENT_SCOPE)
+endfunction()
+
+kestrow_read_names(characters.txt 21 KESTROW_CHARACTER_NAMES)
+kestrow_read_names(equipment.txt 395 KESTROW_EQUIPMENT_NAMES)
+set(KESTROW_NAMES_CPP "${PROJECT_BINARY_DIR}/generated/display_names_data.cpp")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/display_names_data.cpp.in" "${KESTROW_NAMES_CPP}" @ONLY)

@@ -1,0 +1,192 @@
+#include "save/save_file.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace kestrow {
+
+namespace {
+
+bool SizeQualifies(std::uint64_t size) { return size >= kMinFileSize && size <= kMaxFileSize; }
+
+FileProblem Problem(FileError error, const char* message, std::string detail = {}) {
+  return FileProblem{error, message, std::move(detail)};
+}
+
+// Reads exactly n bytes at offset; false with errno set (0 for end of file).
+bool ReadFully(FileOps& ops, int fd, std::uint8_t* buf, std::size_t n, off_t offset) {
+  while (n > 0) {
+    const ssize_t got = ops.Pread(fd, buf, n, offset);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) {
+      errno = 0;
+      return false;
+    }
+    buf += got;
+    n -= static_cast<std::size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+// Writes exactly n bytes at offset, finishing short writes; false with errno set.
+bool WriteFully(FileOps& ops, int fd, const std::uint8_t* buf, std::size_t n, off_t offset) {
+  while (n > 0) {
+    const ssize_t put = ops.Pwrite(fd, buf, n, offset);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (put == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    buf += put;
+    n -= static_cast<std::size_t>(put);
+    offset += put;
+  }
+  return true;
+}
+
+std::string ErrnoText(int err) { return err == 0 ? "unexpected end of file" : SystemErrorText(err); }
+
+}  // namespace
+
+std::string FileProblem::FullText() const { return detail.empty() ? message : message + "\n" + detail; }
+
+std::string_view FileExtension(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const auto dot = name.find_last_of('.');
+  return dot == std::string_view::npos ? std::string_view{} : name.substr(dot);
+}
+
+std::size_t ImageOffsetFor(std::string_view path, std::uint64_t size) {
+  const std::string_view ext = FileExtension(path);
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  const bool isSav = ext.size() == 4 && ext[0] == '.' && lower(ext[1]) == 's' && lower(ext[2]) == 'a' &&
+                     lower(ext[3]) == 'v';
+  return isSav && size == kPrefixedSavSize ? kSavPrefixSize : 0;
+}
+
+std::uint64_t SaveFileSize(const std::string& path, FileOps& ops) {
+  struct ::stat st {};
+  if (path.empty() || ops.Stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+OpenResult OpenSaveFile(const std::string& path, FileOps& ops) {
+  OpenResult result;
+  const std::uint64_t size = SaveFileSize(path, ops);
+  if (!SizeQualifies(size)) {
+    result.problem = Problem(FileError::Unsupported, kMsgUnsupported,
+                             size == 0 ? "no regular file of that name" : std::to_string(size) + " bytes");
+    return result;
+  }
+  const std::size_t b = ImageOffsetFor(path, size);
+
+  // A copied save is often read-only; make it writable for the later save.
+  // Failing here is not fatal: the save will report that it cannot write.
+  struct ::stat st {};
+  if (ops.Stat(path, &st) == 0 && (st.st_mode & S_IWUSR) == 0)
+    (void)ops.Chmod(path, (st.st_mode & 07777) | S_IWUSR);
+
+  OpenedSave save;
+  save.fileSize = size;
+  save.imageOffset = b;
+  // O_NONBLOCK keeps a FIFO swapped in since the size check from hanging the open.
+  const int fd = ops.Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    result.problem = Problem(FileError::ReadFailed, kMsgReadFailed, SystemErrorText(errno));
+    return result;
+  }
+  struct ::stat fst {};
+  bool ok = ops.Fstat(fd, &fst) == 0;
+  int err = errno;
+  if (ok && !S_ISREG(fst.st_mode)) {
+    (void)ops.Close(fd);
+    result.problem = Problem(FileError::Unsupported, kMsgUnsupported, "not a regular file");
+    return result;
+  }
+  ok = ok && ReadFully(ops, fd, save.image.header.data(), kHeaderSize, static_cast<off_t>(b + kHeaderFileOffset));
+  ok = ok && ReadFully(ops, fd, save.image.common.data(), kCommonSize, static_cast<off_t>(b + kCommonFileOffset));
+  ok = ok && ReadFully(ops, fd, save.image.slots.data(), kSlotAreaSize, static_cast<off_t>(b + kSlotAreaFileOffset));
+  if (!ok) err = errno;
+  (void)ops.Close(fd);
+  if (!ok) {
+    result.problem = Problem(FileError::ReadFailed, kMsgReadFailed, ErrnoText(err));
+    return result;
+  }
+
+  if (!HeaderValid(save.image)) {
+    result.problem = Problem(FileError::BadHeader, kMsgNoSaveData, "the header does not name this game");
+    return result;
+  }
+  for (std::size_t s = 0; s < kSlotCount; ++s) save.present[s] = SlotPresent(save.image.Slot(s));
+  if (!save.present[0] && !save.present[1]) {
+    result.problem = Problem(FileError::NoSlot, kMsgNoSaveData, "neither slot holds a saved game");
+    return result;
+  }
+  result.save = std::move(save);
+  return result;
+}
+
+FileProblem SaveSlot(const std::string& path, SaveImage& image, std::size_t slot, bool writeCommon,
+                     FileOps& ops) {
+  UpdateSlotCrc(image.Slot(slot));
+
+  const int fd = ops.Open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return Problem(FileError::CannotOpenForWrite, kMsgCannotOpenForWrite, SystemErrorText(errno));
+
+  auto fail = [&](FileError error, const char* message, std::string detail) {
+    (void)ops.Close(fd);
+    return Problem(error, message, std::move(detail));
+  };
+
+  // The file may have been replaced or resized since it was opened; writing
+  // into something that is no longer a save would corrupt an unrelated file.
+  struct ::stat st {};
+  if (ops.Fstat(fd, &st) != 0) return fail(FileError::WriteFailed, kMsgWriteFailed, SystemErrorText(errno));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (!S_ISREG(st.st_mode)) return fail(FileError::FileChanged, kMsgFileChanged, "not a regular file any more");
+  if (!SizeQualifies(size))
+    return fail(FileError::FileChanged, kMsgFileChanged, "its size is now " + std::to_string(size) + " bytes");
+  const std::size_t b = ImageOffsetFor(path, size);
+
+  struct Range {
+    const std::uint8_t* data;
+    std::size_t size;
+    off_t offset;
+  };
+  std::vector<Range> ranges;
+  if (writeCommon) {
+    UpdateBlockCrc(image.Common());
+    ranges.push_back({image.common.data(), kCommonSize, static_cast<off_t>(b + kCommonFileOffset)});
+  }
+  ranges.push_back({image.Slot(slot).data(), kSlotSize, static_cast<off_t>(b + kSlotAreaFileOffset + slot * kSlotSize)});
+
+  for (const Range& r : ranges)
+    if (!WriteFully(ops, fd, r.data, r.size, r.offset))
+      return fail(FileError::WriteFailed, kMsgWriteFailed, SystemErrorText(errno));
+  if (ops.Fdatasync(fd) != 0) return fail(FileError::WriteFailed, kMsgWriteFailed, SystemErrorText(errno));
+
+  // What the disk gives back is what counts.
+  std::vector<std::uint8_t> back;
+  for (const Range& r : ranges) {
+    back.assign(r.size, 0);
+    if (!ReadFully(ops, fd, back.data(), r.size, r.offset))
+      return fail(FileError::WriteFailed, kMsgWriteFailed, ErrnoText(errno));
+    if (std::memcmp(back.data(), r.data, r.size) != 0)
+      return fail(FileError::WriteFailed, kMsgWriteFailed, "the written bytes did not read back the same");
+  }
+  if (ops.Close(fd) != 0) return Problem(FileError::WriteFailed, kMsgWriteFailed, SystemErrorText(errno));
+  return {};
+}
+
+}  // namespace kestrow
