@@ -21,10 +21,10 @@ TEST(Crc32, StandardCheckValues) {
   EXPECT_EQ(CrcOf("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
 }
 
-// The sliced loop must agree with the plain byte-at-a-time definition for every
-// length and alignment of the tail.
-TEST(Crc32, MatchesBytewiseDefinitionForAllTailLengths) {
-  const auto data = test::NoiseBytes(64, 3);
+// The fast paths (sliced steps, two halves joined) must agree with the plain
+// byte-at-a-time definition for every length, short and long.
+TEST(Crc32, MatchesBytewiseDefinitionForEveryLength) {
+  const auto data = test::NoiseBytes(kSlotSize + 40, 3);
   for (std::size_t n = 0; n <= data.size(); ++n) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < n; ++i) crc = detail::kCrc32Table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);

@@ -1,0 +1,78 @@
+// Throughput of the hot paths: the slot checksum, decoding and re-encoding a
+// whole slot, and an edit saved to a file end to end.
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include "character/character_record.h"
+#include "fixtures.h"
+#include "inventory/inventory.h"
+#include "inventory/progress.h"
+#include "name/hero_name.h"
+#include "save/crc32.h"
+#include "save/save_file.h"
+
+namespace {
+
+using namespace kestrow;
+
+void BM_Crc32Slot(benchmark::State& state) {
+  const SaveImage image = test::MakeImage(1);
+  const auto slot = image.Slot(0);
+  for (auto _ : state) benchmark::DoNotOptimize(Crc32(slot));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSlotSize);
+}
+BENCHMARK(BM_Crc32Slot);
+
+void BM_ZlibCrc32Slot(benchmark::State& state) {
+  const SaveImage image = test::MakeImage(1);
+  const auto slot = image.Slot(0);
+  for (auto _ : state) benchmark::DoNotOptimize(crc32(0L, slot.data(), static_cast<uInt>(slot.size())));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSlotSize);
+}
+BENCHMARK(BM_ZlibCrc32Slot);
+
+void BM_DecodeEncodeSlot(benchmark::State& state) {
+  SaveImage image = test::MakeImage(2);
+  auto slot = image.Slot(0);
+  for (auto _ : state) {
+    const HeroName name = ReadHeroName(slot);
+    WriteHeroName(slot, name);
+    WriteMoney(slot, ReadMoney(slot));
+    WriteHours(slot, ReadHours(slot));
+    WriteMinutes(slot, ReadMinutes(slot));
+    WriteActions(slot, ReadActions(slot));
+    WriteParty(slot, ReadParty(slot));
+    for (std::size_t cat = 0; cat < kCategoryCount; ++cat) WriteCounts(slot, cat, ReadCounts(slot, cat));
+    for (std::size_t c = 0; c < kCharacterCount; ++c) {
+      auto record = CharacterRecord(slot, c);
+      WriteStatuses(record, ReadStatuses(record));
+      for (const auto& part : kEquipParts) {
+        const std::uint8_t code = ReadEquipmentCode(record, part.part);
+        WriteEquipmentCode(record, part.part, CodeForListIndex(part.part, CodeToListIndex(part.part, code), code));
+      }
+    }
+    UpdateSlotCrc(slot);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DecodeEncodeSlot);
+
+// Open, change the money, save with checksum, sync and read-back.
+void BM_SetMoneyOnFile(benchmark::State& state) {
+  test::TempDir dir;
+  const auto path = (dir / "bench.dsv").string();
+  test::WriteFile(path, test::MakeFileBytes(test::MakeImage(3)));
+  std::uint32_t money = 0;
+  for (auto _ : state) {
+    OpenResult r = OpenSaveFile(path);
+    WriteMoney(r.save->image.Slot(0), ++money);
+    const FileProblem p = SaveSlot(path, r.save->image, 0, false);
+    if (!p.ok()) state.SkipWithError(p.FullText().c_str());
+  }
+}
+BENCHMARK(BM_SetMoneyOnFile)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
