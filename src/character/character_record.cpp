@@ -7,10 +7,10 @@
 namespace kestrow {
 
 RecordSpan CharacterRecord(SlotSpan slot, std::size_t character) {
-  return slot.subspan(kCharacterRecordsOffset + character * kCharacterRecordSize).first<kCharacterRecordSize>();
+  return RecordAt<kCharacterRecordSize>(slot, kCharacterRecordsOffset, character);
 }
 ConstRecordSpan CharacterRecord(ConstSlotSpan slot, std::size_t character) {
-  return slot.subspan(kCharacterRecordsOffset + character * kCharacterRecordSize).first<kCharacterRecordSize>();
+  return RecordAt<kCharacterRecordSize>(slot, kCharacterRecordsOffset, character);
 }
 
 std::optional<Status> StatusFromKey(std::string_view key) {

@@ -5,10 +5,10 @@
 namespace kestrow {
 
 SkillSpan SkillRecord(SlotSpan slot, std::size_t character) {
-  return slot.subspan(kSkillRecordsOffset + character * kSkillRecordSize).first<kSkillRecordSize>();
+  return RecordAt<kSkillRecordSize>(slot, kSkillRecordsOffset, character);
 }
 ConstSkillSpan SkillRecord(ConstSlotSpan slot, std::size_t character) {
-  return slot.subspan(kSkillRecordsOffset + character * kSkillRecordSize).first<kSkillRecordSize>();
+  return RecordAt<kSkillRecordSize>(slot, kSkillRecordsOffset, character);
 }
 
 std::optional<SkillOperation> SkillOperationFromKey(std::string_view key) {

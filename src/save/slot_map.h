@@ -77,4 +77,10 @@ using SlotSpan = std::span<std::uint8_t, kSlotSize>;
 using ConstSlotSpan = std::span<const std::uint8_t, kSlotSize>;
 using CommonSpan = std::span<std::uint8_t, kCommonSize>;
 
+// Record `index` of a table of fixed-size records starting at slot byte `base`.
+template <std::size_t Size, typename Slot>
+auto RecordAt(Slot slot, std::size_t base, std::size_t index) {
+  return slot.subspan(base + index * Size).template first<Size>();
+}
+
 }  // namespace kestrow
