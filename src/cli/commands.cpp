@@ -1,0 +1,543 @@
+#include "cli/commands.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "character/character_record.h"
+#include "character/skills.h"
+#include "cli/assignment.h"
+#include "inventory/completion.h"
+#include "inventory/inventory.h"
+#include "inventory/progress.h"
+#include "name/display_names.h"
+#include "name/hero_name.h"
+#include "save/file_io.h"
+#include "save/save_file.h"
+#include "save/save_image.h"
+
+namespace kestrow::cli {
+
+namespace {
+
+constexpr const char* kTool = "kestrow-save";
+
+std::string Hex32(std::uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(v));
+  return buf;
+}
+
+// --- Help texts ------------------------------------------------------------------
+
+std::string StatusKeys() {
+  std::string s;
+  for (const StatusField& f : kStatusFields)
+    s += "      " + std::string(f.key) + std::string(8 - std::string(f.key).size(), ' ') + "0.." +
+         std::to_string(f.Max()) + "\n";
+  return s;
+}
+
+std::string EquipmentKeys() {
+  std::string s;
+  for (const EquipPartInfo& p : kEquipParts)
+    s += "      " + std::string(p.key) + std::string(8 - std::string(p.key).size(), ' ') +
+         std::to_string(p.firstCode) + ".." + std::to_string(p.lastCode) + ", none " + std::to_string(p.noneCode) +
+         "\n";
+  return s;
+}
+
+std::string CategoryList() {
+  std::string s;
+  for (std::size_t c = 0; c < kCategoryCount; ++c)
+    s += "      " + std::to_string(c) + "  " + std::to_string(kCategories[c].list.length) + " entries, J 0.." +
+         std::to_string(kCategories[c].list.length - 1) + ", N 0.." + std::to_string(kCategories[c].maxTyped) +
+         "  " + kCategories[c].label + "\n";
+  return s;
+}
+
+const char* kExitCodes =
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  check: the header or a checksum is not right\n"
+    "  2  usage error, invalid assignment, or --slot names a slot that holds no game\n"
+    "  3  the file is not a save this tool can edit (not a regular file, size outside\n"
+    "     8192..524288 bytes, wrong header, no slot holds a game)\n"
+    "  4  the system failed to read or write the file (its error text is shown)\n";
+
+}  // namespace
+
+std::string ToolHelp() {
+  return std::string(
+             "Usage: kestrow-save COMMAND FILE [OPTIONS] [ASSIGNMENT...]\n"
+             "\n"
+             "Shows and edits the battery save of Kestrowmanda (a .sav, .dsv or other copy of\n"
+             "the cartridge save) from the terminal. Only the slot edited, and the common block\n"
+             "when a completion flag asks for it, are written; every other byte stays.\n"
+             "\n"
+             "Commands:\n"
+             "  info FILE                         image offset, header, slots, checksums and\n"
+             "                                    each slot's name, money, time and party\n"
+             "  dump FILE [--slot N]              the decoded file as JSON, raw stored values\n"
+             "  set FILE [--slot N] ASSIGNMENT... edit one slot and save it in place\n"
+             "  check FILE                        verify the header and all checksums\n"
+             "\n"
+             "Run 'kestrow-save COMMAND --help' for the details of a command.\n"
+             "\n") +
+         kExitCodes;
+}
+
+std::string CommandHelp(const std::string& command) {
+  if (command == "info")
+    return "Usage: kestrow-save info FILE\n"
+           "\n"
+           "Prints the file's size, image offset and header, whether each slot holds a\n"
+           "game, and for each that does: hero name, money, play time, action count,\n"
+           "party and whether the slot's stored checksum matches; also whether the\n"
+           "common block's checksum matches. Values are shown as stored.\n";
+  if (command == "dump")
+    return "Usage: kestrow-save dump FILE [--slot N]\n"
+           "\n"
+           "Prints the decoded file as JSON with the raw stored values (not clamped):\n"
+           "size, image_offset, header_valid, common {crc_stored, crc_valid} and slots,\n"
+           "a list of: slot, present, crc_stored, crc_valid, money, hours, minutes,\n"
+           "actions, hero_name {text, indices}, party, party_raw, characters (21 of:\n"
+           "index, name, status, equipment, skills {acquired, mastery}) and inventory\n"
+           "(seven lists of counts, category 0..6).\n"
+           "\n"
+           "  --slot N   dump slot N (1 or 2) only; it must hold a game (else exit 2).\n"
+           "             Without it every slot that holds a game is dumped.\n";
+  if (command == "set")
+    return "Usage: kestrow-save set FILE [--slot N] ASSIGNMENT...\n"
+           "\n"
+           "Edits slot N and writes it back into FILE in place with a fresh checksum.\n"
+           "All assignments are checked and applied in memory first; if any is invalid\n"
+           "nothing is written (exit 2). Fields not named keep their bytes.\n"
+           "\n"
+           "  --slot N   1 or 2; default: the first slot that holds a game. A slot that\n"
+           "             holds no game is an error (exit 2).\n"
+           "\n"
+           "Assignments (numbers are plain decimal digits, no sign or blank):\n"
+           "  money=N                  0..2100000000\n"
+           "  hours=N                  0..99\n"
+           "  minutes=N                0..59\n"
+           "  actions=N                0..255\n"
+           "  name=TEXT                at most six characters of the name table; ASCII and\n"
+           "                           half-width katakana count as their full-width forms\n"
+           "  name.codes=I,I,I,I,I,I   six name indices 0..245 (0 leaves a position empty)\n"
+           "  party=C,C,...            the characters 0..20 in the party; 'party=' for nobody\n"
+           "  char.C.KEY=N             status of character C (0..20); KEY and range:\n" +
+           StatusKeys() +
+           "  char.C.PART=CODE         equipment code of character C; PART and codes:\n" + EquipmentKeys() +
+           "  inv.CAT.J=N              owned count of entry J of category CAT:\n" + CategoryList() +
+           "  inv.CAT.*=N              every entry of category CAT\n"
+           "  skills.C=OP              OP: master (mastery of the acquired skills),\n"
+           "                           learn-all (acquire and master all), forget (all)\n"
+           "  complete=LIST            any of units,costumes,events,skills: sets that data\n"
+           "                           to complete; units, costumes and events also write\n"
+           "                           the common block shared by both slots\n";
+  if (command == "check")
+    return "Usage: kestrow-save check FILE\n"
+           "\n"
+           "Exit 0 when the header names the game and the stored checksums of the common\n"
+           "block and of every slot that holds a game match their contents; otherwise\n"
+           "exit 1, naming what does not match.\n";
+  return {};
+}
+
+namespace {
+
+// --- Command line ----------------------------------------------------------------
+
+struct CommandLine {
+  std::vector<std::string> operands;
+  std::optional<std::size_t> slot;  // 0 or 1
+  bool help = false;
+};
+
+int UsageError(std::ostream& err, const std::string& command, const std::string& why) {
+  err << kTool << ": " << why << "\n"
+      << "Try '" << kTool << (command.empty() ? "" : " " + command) << " --help'.\n";
+  return kExitUsage;
+}
+
+bool ParseSlotNumber(const std::string& text, std::optional<std::size_t>& slot) {
+  if (text == "1") slot = 0;
+  else if (text == "2") slot = 1;
+  else return false;
+  return true;
+}
+
+// false after reporting a usage error.
+bool ParseCommandLine(const std::string& command, const std::vector<std::string>& args, bool slotOption,
+                      CommandLine& cl, std::ostream& err, int& code) {
+  bool optionsDone = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsDone || a.size() < 2 || a[0] != '-') {
+      cl.operands.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsDone = true;
+    } else if (a == "--help" || a == "-h") {
+      cl.help = true;
+    } else if (slotOption && (a == "--slot" || a.starts_with("--slot="))) {
+      std::string value;
+      if (a == "--slot") {
+        if (i + 1 == args.size()) {
+          code = UsageError(err, command, "--slot needs a slot number, 1 or 2");
+          return false;
+        }
+        value = args[++i];
+      } else {
+        value = a.substr(7);
+      }
+      if (!ParseSlotNumber(value, cl.slot)) {
+        code = UsageError(err, command, "--slot: \"" + Printable(value) + "\" is not a slot number, 1 or 2");
+        return false;
+      }
+    } else {
+      code = UsageError(err, command, "unknown option \"" + Printable(a) + "\"");
+      return false;
+    }
+  }
+  return true;
+}
+
+// --- Opening ---------------------------------------------------------------------
+
+struct ErrorKind {
+  int exitCode;
+  const char* gloss;  // the editor's message in English
+};
+
+ErrorKind KindOf(FileError e) {
+  switch (e) {
+    case FileError::Unsupported: return {kExitRejected, "not a supported save file"};
+    case FileError::BadHeader: return {kExitRejected, "no save data to edit found"};
+    case FileError::NoSlot: return {kExitRejected, "no save data to edit found"};
+    case FileError::FileChanged: return {kExitRejected, "the file changed after it was read; not saved"};
+    case FileError::ReadFailed: return {kExitIo, "the save data could not be read"};
+    case FileError::CannotOpenForWrite: return {kExitIo, "the file cannot be opened for writing"};
+    case FileError::WriteFailed: return {kExitIo, "the save data could not be written"};
+    case FileError::None: break;
+  }
+  return {kExitIo, "unexpected failure"};
+}
+
+int ReportProblem(std::ostream& err, const std::string& path, const FileProblem& problem) {
+  const ErrorKind kind = KindOf(problem.error);
+  err << kTool << ": " << Printable(path) << ": " << problem.message << "\n"
+      << kTool << ": " << Printable(path) << ": " << kind.gloss << (problem.detail.empty() ? "" : ": ")
+      << problem.detail << "\n";
+  return kind.exitCode;
+}
+
+// A path the system cannot find or reach is an I/O error with the system's
+// text; anything it finds goes to the core, which judges what it is.
+std::optional<OpenedSave> Load(const std::string& path, std::ostream& err, int& code, FileError* rejected = nullptr) {
+  struct ::stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    err << kTool << ": " << Printable(path) << ": " << SystemErrorText(errno) << "\n";
+    code = kExitIo;
+    return std::nullopt;
+  }
+  OpenResult opened = OpenSaveFile(path);
+  if (!opened.problem.ok()) {
+    if (rejected) *rejected = opened.problem.error;
+    code = ReportProblem(err, path, opened.problem);
+    return std::nullopt;
+  }
+  return std::move(opened.save);
+}
+
+std::optional<std::size_t> ChooseSlot(const OpenedSave& save, std::optional<std::size_t> requested,
+                                      const std::string& command, const std::string& path, std::ostream& err,
+                                      int& code) {
+  if (!requested) return save.FirstPresentSlot();
+  if (!save.present[*requested]) {
+    code = UsageError(err, command,
+                      Printable(path) + ": slot " + std::to_string(*requested + 1) +
+                          " holds no game (its slot-present byte is 0)");
+    return std::nullopt;
+  }
+  return requested;
+}
+
+// --- info --------------------------------------------------------------------------
+
+std::string HeaderText(const SaveImage& image) {
+  std::string s;
+  for (const std::uint8_t b : image.header) {
+    if (b >= 0x20 && b < 0x7F) {
+      s += static_cast<char>(b);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(b));
+      s += buf;
+    }
+  }
+  return s;
+}
+
+std::string CrcState(std::uint32_t stored, std::uint32_t computed) {
+  if (stored == computed) return "CRC " + Hex32(stored) + " matches";
+  return "CRC " + Hex32(stored) + " does NOT match (contents give " + Hex32(computed) + ")";
+}
+
+std::string PartyText(ConstSlotSpan slot) {
+  const PartyMembers members = ReadParty(slot);
+  std::string s;
+  for (std::size_t c = 0; c < kCharacterCount; ++c)
+    if (members[c]) s += (s.empty() ? "" : ", ") + std::to_string(c) + " " + CharacterName(static_cast<int>(c));
+  return s.empty() ? "nobody" : s;
+}
+
+int Info(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  const std::string& path = cl.operands[0];
+  int code = kExitOk;
+  const auto save = Load(path, err, code);
+  if (!save) return code;
+  const SaveImage& image = save->image;
+  out << "file:          " << Printable(path) << "\n"
+      << "size:          " << save->fileSize << " bytes\n"
+      << "image offset:  " << save->imageOffset << "\n"
+      << "header:        \"" << HeaderText(image) << "\" (" << (HeaderValid(image) ? "valid" : "not valid") << ")\n"
+      << "common block:  " << CrcState(StoredBlockCrc(image.common), ComputeBlockCrc(image.common)) << "\n";
+  for (std::size_t s = 0; s < kSlotCount; ++s) {
+    const ConstSlotSpan slot = image.Slot(s);
+    out << "slot " << s + 1 << ":        ";
+    if (!save->present[s]) {
+      out << "not present\n";
+      continue;
+    }
+    const HeroName name = ReadHeroName(slot);
+    std::string indices;
+    for (const int i : name) indices += (indices.empty() ? "" : " ") + std::to_string(i);
+    char time[32];
+    std::snprintf(time, sizeof time, "%u:%02u", static_cast<unsigned>(ReadHours(slot)),
+                  static_cast<unsigned>(ReadMinutes(slot)));
+    out << "present, " << CrcState(StoredSlotCrc(slot), ComputeSlotCrc(slot)) << "\n"
+        << "  hero name:   " << HeroNameText(name) << " (indices " << indices << ")\n"
+        << "  money:       " << ReadMoney(slot) << "\n"
+        << "  play time:   " << time << "\n"
+        << "  actions:     " << static_cast<unsigned>(ReadActions(slot)) << "\n"
+        << "  party:       " << PartyText(slot) << "\n";
+  }
+  return kExitOk;
+}
+
+// --- dump --------------------------------------------------------------------------
+
+using Json = nlohmann::ordered_json;
+
+Json SlotJson(const SaveImage& image, std::size_t s, bool present) {
+  const ConstSlotSpan slot = image.Slot(s);
+  Json j;
+  j["slot"] = s + 1;
+  j["present"] = present;
+  j["crc_stored"] = StoredSlotCrc(slot);
+  j["crc_valid"] = StoredSlotCrc(slot) == ComputeSlotCrc(slot);
+  j["money"] = ReadMoney(slot);
+  j["hours"] = ReadHours(slot);
+  j["minutes"] = ReadMinutes(slot);
+  j["actions"] = ReadActions(slot);
+  const HeroName name = ReadHeroName(slot);
+  j["hero_name"] = {{"text", HeroNameText(name)}, {"indices", name}};
+  Json party = Json::array();
+  const PartyMembers members = ReadParty(slot);
+  for (std::size_t c = 0; c < kCharacterCount; ++c)
+    if (members[c]) party.push_back(c);
+  j["party"] = party;
+  j["party_raw"] = ReadPartyRaw(slot);
+  Json characters = Json::array();
+  for (std::size_t c = 0; c < kCharacterCount; ++c) {
+    const ConstRecordSpan record = CharacterRecord(slot, c);
+    Json status = Json::object();
+    for (const StatusField& f : kStatusFields) status[f.key] = ReadStatus(record, f.status);
+    Json equipment = Json::object();
+    for (const EquipPartInfo& p : kEquipParts) equipment[p.key] = ReadEquipmentCode(record, p.part);
+    const ConstSkillSpan skills = SkillRecord(slot, c);
+    const auto acquired = skills.subspan<kAcquiredOffset, kAcquiredSize>();
+    const auto mastery = skills.subspan<kMasteryOffset, kMasterySize>();
+    characters.push_back({
+        {"index", c},
+        {"name", CharacterName(static_cast<int>(c))},
+        {"status", status},
+        {"equipment", equipment},
+        {"skills",
+         {{"acquired", std::vector<std::uint8_t>(acquired.begin(), acquired.end())},
+          {"mastery", std::vector<std::uint8_t>(mastery.begin(), mastery.end())}}},
+    });
+  }
+  j["characters"] = characters;
+  Json inventory = Json::array();
+  for (std::size_t cat = 0; cat < kCategoryCount; ++cat) inventory.push_back(ReadCounts(slot, cat));
+  j["inventory"] = inventory;
+  return j;
+}
+
+int Dump(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  const std::string& path = cl.operands[0];
+  int code = kExitOk;
+  const auto save = Load(path, err, code);
+  if (!save) return code;
+  std::vector<std::size_t> slots;
+  if (cl.slot) {
+    const auto s = ChooseSlot(*save, cl.slot, "dump", path, err, code);
+    if (!s) return code;
+    slots.push_back(*s);
+  } else {
+    for (std::size_t s = 0; s < kSlotCount; ++s)
+      if (save->present[s]) slots.push_back(s);
+  }
+  const SaveImage& image = save->image;
+  Json j;
+  j["size"] = save->fileSize;
+  j["image_offset"] = save->imageOffset;
+  j["header_valid"] = HeaderValid(image);
+  j["common"] = {{"crc_stored", StoredBlockCrc(image.common)},
+                 {"crc_valid", StoredBlockCrc(image.common) == ComputeBlockCrc(image.common)}};
+  Json list = Json::array();
+  for (const std::size_t s : slots) list.push_back(SlotJson(image, s, save->present[s]));
+  j["slots"] = list;
+  // Every text comes from the tool's own tables, but a broken one must not abort the dump.
+  out << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+  return kExitOk;
+}
+
+// --- set ---------------------------------------------------------------------------
+
+int Set(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  const std::string& path = cl.operands[0];
+  std::vector<Assignment> assignments;
+  bool invalid = false;
+  for (std::size_t i = 1; i < cl.operands.size(); ++i) {
+    ParsedAssignment parsed = ParseAssignment(cl.operands[i]);
+    if (!parsed.assignment) {
+      err << kTool << ": invalid assignment \"" << Printable(cl.operands[i]) << "\": " << parsed.error << "\n";
+      invalid = true;
+      continue;
+    }
+    assignments.push_back(std::move(*parsed.assignment));
+  }
+  if (invalid) {
+    err << kTool << ": nothing was written.\n";
+    return kExitUsage;
+  }
+
+  int code = kExitOk;
+  auto save = Load(path, err, code);
+  if (!save) return code;
+  const auto slot = ChooseSlot(*save, cl.slot, "set", path, err, code);
+  if (!slot) return code;
+
+  CompletionFlags flags;
+  for (const Assignment& a : assignments) ApplyAssignment(a, save->image, *slot, flags);
+  ApplyCompletionFlags(save->image, *slot, flags);
+  const bool writeCommon = flags.TouchesCommonBlock();
+  const FileProblem problem = SaveSlot(path, save->image, *slot, writeCommon);
+  if (!problem.ok()) return ReportProblem(err, path, problem);
+  out << "saved slot " << *slot + 1 << (writeCommon ? " and the common block" : "") << " of " << Printable(path)
+      << "\n";
+  return kExitOk;
+}
+
+// --- check -------------------------------------------------------------------------
+
+int Check(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  const std::string& path = cl.operands[0];
+  int code = kExitOk;
+  FileError rejected = FileError::None;
+  const auto save = Load(path, err, code, &rejected);
+  if (!save) {
+    // A wrong header is what check looks for; the other rejections keep their code.
+    if (rejected != FileError::BadHeader) return code;
+    out << "header:        does not name the game\n";
+    err << kTool << ": " << Printable(path) << ": check failed: header\n";
+    return kExitCheckFailed;
+  }
+  const SaveImage& image = save->image;
+  std::vector<std::string> failed;
+  out << "header:        valid\n";
+  const bool commonOk = StoredBlockCrc(image.common) == ComputeBlockCrc(image.common);
+  out << "common block:  " << CrcState(StoredBlockCrc(image.common), ComputeBlockCrc(image.common)) << "\n";
+  if (!commonOk) failed.push_back("common block CRC");
+  for (std::size_t s = 0; s < kSlotCount; ++s) {
+    out << "slot " << s + 1 << ":        ";
+    if (!save->present[s]) {
+      out << "not present\n";
+      continue;
+    }
+    const ConstSlotSpan slot = image.Slot(s);
+    out << CrcState(StoredSlotCrc(slot), ComputeSlotCrc(slot)) << "\n";
+    if (StoredSlotCrc(slot) != ComputeSlotCrc(slot)) failed.push_back("slot " + std::to_string(s + 1) + " CRC");
+  }
+  if (failed.empty()) return kExitOk;
+  std::string list;
+  for (const std::string& f : failed) list += (list.empty() ? "" : ", ") + f;
+  err << kTool << ": " << Printable(path) << ": check failed: " << list << "\n";
+  return kExitCheckFailed;
+}
+
+struct CommandInfo {
+  const char* name;
+  int (*run)(const CommandLine&, std::ostream&, std::ostream&);
+  bool slotOption;
+  std::size_t minOperands;
+  std::size_t maxOperands;
+};
+
+constexpr CommandInfo kCommands[] = {
+    {"info", Info, false, 1, 1},
+    {"dump", Dump, true, 1, 1},
+    {"set", Set, true, 2, static_cast<std::size_t>(-1)},
+    {"check", Check, false, 1, 1},
+};
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    err << ToolHelp();
+    return kExitUsage;
+  }
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") {
+    if (args.size() > 1) {
+      const std::string help = CommandHelp(args[1]);
+      if (help.empty()) return UsageError(err, "", "unknown command \"" + Printable(args[1]) + "\"");
+      out << help;
+    } else {
+      out << ToolHelp();
+    }
+    return kExitOk;
+  }
+  for (const CommandInfo& c : kCommands) {
+    if (command != c.name) continue;
+    CommandLine cl;
+    int code = kExitOk;
+    if (!ParseCommandLine(command, std::vector<std::string>(args.begin() + 1, args.end()), c.slotOption, cl, err,
+                          code))
+      return code;
+    if (cl.help) {
+      out << CommandHelp(command);
+      return kExitOk;
+    }
+    if (cl.operands.empty()) return UsageError(err, command, "the save file is missing");
+    if (cl.operands.size() < c.minOperands) return UsageError(err, command, "no assignment given");
+    if (cl.operands.size() > c.maxOperands)
+      return UsageError(err, command, "unexpected argument \"" + Printable(cl.operands[c.maxOperands]) + "\"");
+    return c.run(cl, out, err);
+  }
+  return UsageError(err, "", "unknown command \"" + Printable(command) + "\"");
+}
+
+}  // namespace kestrow::cli
