@@ -1,0 +1,87 @@
+#include "faulty_file_ops.h"
+
+#include <cerrno>
+
+namespace kestrow::test {
+
+const char* FileCallName(FileCall call) {
+  switch (call) {
+    case FileCall::Stat: return "stat";
+    case FileCall::Chmod: return "chmod";
+    case FileCall::Open: return "open";
+    case FileCall::Fstat: return "fstat";
+    case FileCall::Pread: return "pread";
+    case FileCall::Pwrite: return "pwrite";
+    case FileCall::Fdatasync: return "fdatasync";
+    case FileCall::Close: return "close";
+  }
+  return "?";
+}
+
+void FaultyFileOps::FailNth(std::optional<FileCall> call, int nth, int err) {
+  target_ = call;
+  nth_ = nth;
+  err_ = err;
+}
+
+bool FaultyFileOps::Fails(FileCall call) {
+  if (before_) before_(call);
+  ++total_;
+  const int count = ++counts_[static_cast<std::size_t>(call)];
+  if (nth_ <= 0 || injected_) return false;
+  if (target_ ? (*target_ != call || count != nth_) : total_ != nth_) return false;
+  injected_ = call;
+  injectedNth_ = count;
+  errno = err_;
+  return true;
+}
+
+int FaultyFileOps::Stat(const std::string& path, struct ::stat* st) {
+  return Fails(FileCall::Stat) ? -1 : inner_.Stat(path, st);
+}
+
+int FaultyFileOps::Chmod(const std::string& path, mode_t mode) {
+  return Fails(FileCall::Chmod) ? -1 : inner_.Chmod(path, mode);
+}
+
+int FaultyFileOps::Open(const std::string& path, int flags) {
+  if (Fails(FileCall::Open)) return -1;
+  const int fd = inner_.Open(path, flags);
+  if (fd >= 0) ++open_;
+  return fd;
+}
+
+int FaultyFileOps::Fstat(int fd, struct ::stat* st) { return Fails(FileCall::Fstat) ? -1 : inner_.Fstat(fd, st); }
+
+ssize_t FaultyFileOps::Pread(int fd, void* buf, size_t n, off_t offset) {
+  return Fails(FileCall::Pread) ? -1 : inner_.Pread(fd, buf, n, offset);
+}
+
+ssize_t FaultyFileOps::Pwrite(int fd, const void* buf, size_t n, off_t offset) {
+  if (Fails(FileCall::Pwrite)) {
+    if (tear_ && n > 1) {
+      const int err = errno;
+      (void)inner_.Pwrite(fd, buf, n / 2, offset);
+      errno = err;
+    }
+    return -1;
+  }
+  return inner_.Pwrite(fd, buf, writeLimit_ != 0 && n > writeLimit_ ? writeLimit_ : n, offset);
+}
+
+int FaultyFileOps::Fdatasync(int fd) { return Fails(FileCall::Fdatasync) ? -1 : inner_.Fdatasync(fd); }
+
+// Like Linux, a failing close still releases the descriptor.
+int FaultyFileOps::Close(int fd) {
+  const bool fails = Fails(FileCall::Close);
+  const int err = errno;
+  const int r = inner_.Close(fd);
+  if (r == 0) --open_;
+  if (fails) {
+    errno = err;
+    return -1;
+  }
+  return r;
+}
+
+}  // namespace kestrow::test
