@@ -68,7 +68,8 @@ const char* kExitCodes =
     "  1  check: the header or a checksum is not right\n"
     "  2  usage error, invalid assignment, or --slot names a slot that holds no game\n"
     "  3  the file is not a save this tool can edit (not a regular file, size outside\n"
-    "     8192..524288 bytes, wrong header, no slot holds a game)\n"
+    "     8192..524288 bytes, wrong header, no slot holds a game), or it stopped\n"
+    "     being one between reading and saving\n"
     "  4  the system failed to read or write the file (its error text is shown)\n";
 
 }  // namespace
@@ -137,8 +138,10 @@ std::string CommandHelp(const std::string& command) {
            "  char.C.PART=CODE         equipment code of character C; PART and codes:\n" + EquipmentKeys() +
            "  inv.CAT.J=N              owned count of entry J of category CAT:\n" + CategoryList() +
            "  inv.CAT.*=N              every entry of category CAT\n"
-           "  skills.C=OP              OP: master (mastery of the acquired skills),\n"
-           "                           learn-all (acquire and master all), forget (all)\n"
+           "  skills.C=OP              skills of character C; OP is one of\n"
+           "                           master     master the skills already acquired\n"
+           "                           learn-all  acquire and master every skill\n"
+           "                           forget     forget every skill\n"
            "  complete=LIST            any of units,costumes,events,skills: sets that data\n"
            "                           to complete; units, costumes and events also write\n"
            "                           the common block shared by both slots\n";
@@ -147,7 +150,8 @@ std::string CommandHelp(const std::string& command) {
            "\n"
            "Exit 0 when the header names the game and the stored checksums of the common\n"
            "block and of every slot that holds a game match their contents; otherwise\n"
-           "exit 1, naming what does not match.\n";
+           "exit 1, naming what does not match. A file that is no save at all (size,\n"
+           "no slot holding a game) is rejected with exit 3, as by the other commands.\n";
   return {};
 }
 

@@ -1,31 +1,52 @@
 // kestrow-save: inspect and edit a Kestrowmanda save from the terminal.
 
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <exception>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "save/file_io.h"
 
+namespace {
+
+// Output that never arrived (a full disk behind a redirect, a closed pipe)
+// is a failure too, and the system's reason is worth showing.
+bool WriteAll(int fd, const std::string& text, int& err) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t put = ::write(fd, p, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      err = put < 0 ? errno : EIO;
+      return false;
+    }
+    p += put;
+    left -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::ostringstream out;
   int code = kestrow::cli::kExitIo;
   try {
-    code = kestrow::cli::Run(args, std::cout, std::cerr);
+    code = kestrow::cli::Run(args, out, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "kestrow-save: " << e.what() << "\n";
-    return kestrow::cli::kExitIo;
+    code = kestrow::cli::kExitIo;
   }
-  // Output that never arrived (a full disk behind a redirect) is a failure too.
-  errno = 0;
-  std::cout.flush();
-  if (!std::cout || std::fflush(stdout) != 0) {
-    const int err = errno;
-    std::cerr << "kestrow-save: cannot write the output"
-              << (err != 0 ? ": " + kestrow::SystemErrorText(err) : std::string()) << "\n";
+  int err = 0;
+  if (!WriteAll(STDOUT_FILENO, out.str(), err)) {
+    std::cerr << "kestrow-save: cannot write the output: " << kestrow::SystemErrorText(err) << "\n";
     return kestrow::cli::kExitIo;
   }
   return code;

@@ -1,0 +1,103 @@
+#include "run_tool.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+
+#ifndef KESTROW_SAVE_BIN
+#error "KESTROW_SAVE_BIN must name the built kestrow-save"
+#endif
+
+namespace kestrow::test {
+
+std::string ToolRun::Describe() const {
+  std::string s = "exit " + std::to_string(exitCode);
+  if (signal) s += ", signal " + std::to_string(signal);
+  if (timedOut) s += ", timed out";
+  return s + "\nstdout:\n" + out + "\nstderr:\n" + err;
+}
+
+ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options) {
+  std::vector<std::string> storage;
+  storage.push_back(KESTROW_SAVE_BIN);
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int outPipe[2], errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int outFile = -1;
+  if (!options.stdoutPath.empty()) {
+    outFile = open(options.stdoutPath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (outFile < 0) throw std::runtime_error("cannot open " + options.stdoutPath);
+  }
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    dup2(devNull, STDIN_FILENO);
+    dup2(outFile >= 0 ? outFile : outPipe[1], STDOUT_FILENO);
+    dup2(errPipe[1], STDERR_FILENO);
+    if (options.fileSizeLimit) {
+      // An ignored SIGXFSZ stays ignored across exec, so the write fails with EFBIG instead.
+      signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit {*options.fileSizeLimit, *options.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  close(devNull);
+  if (outFile >= 0) close(outFile);
+
+  ToolRun run;
+  struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&run.out, &run.err};
+  int openPipes = 2;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  while (openPipes > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      run.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    const int n = poll(fds, 2, static_cast<int>(left.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      const ssize_t got = read(fds[i].fd, buf, sizeof buf);
+      if (got > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --openPipes;
+      }
+    }
+  }
+  for (const auto& f : fds)
+    if (f.fd >= 0) close(f.fd);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}
+
+}  // namespace kestrow::test
