@@ -1,0 +1,28 @@
+#include "app/appearance.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace kestrow::gui {
+
+QStringList JapaneseFamilies() {
+  return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+}
+
+QFont JapaneseFont(int pixelSize) {
+  QFont font;
+  font.setFamilies(JapaneseFamilies());
+  font.setPixelSize(pixelSize);
+  return font;
+}
+
+QFont FormFont() { return JapaneseFont(12); }
+
+void ApplyAppearance(QApplication& app) {
+  app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  app.setPalette(app.style()->standardPalette());
+  app.setFont(FormFont());
+}
+
+}  // namespace kestrow::gui

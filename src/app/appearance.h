@@ -1,0 +1,25 @@
+#pragma once
+// The look every window of the editor shares.
+
+#include <QFont>
+#include <QStringList>
+
+class QApplication;
+
+namespace kestrow::gui {
+
+// The editor's title: the application's and the main window's caption.
+inline constexpr const char* kTitle = "ケストロウマンダ セーブ変更ツール";
+
+// The Japanese face the layout was measured with, then metric-compatible and
+// common substitutes.
+QStringList JapaneseFamilies();
+// The Japanese face at the given pixel size.
+QFont JapaneseFont(int pixelSize);
+// The window's font: 12 pixels (9 points at 96 dpi).
+QFont FormFont();
+
+// Fusion style and the window's font for everything, menus and boxes included.
+void ApplyAppearance(QApplication& app);
+
+}  // namespace kestrow::gui

@@ -1,0 +1,567 @@
+#include "app/frm_main.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabWidget>
+
+#include "app/appearance.h"
+#include "app/path_resolve.h"
+#include "app/prompts.h"
+#include "character/character_record.h"
+#include "controls/entry_box_rule.h"
+#include "controls/myedit.h"
+#include "controls/numeric_text.h"
+#include "controls/value_grid.h"
+#include "inventory/inventory.h"
+#include "name/display_names.h"
+
+namespace kestrow::gui {
+
+namespace {
+
+constexpr int kClientWidth = 392;
+constexpr int kClientHeight = 381;
+
+// Rows of the status grid: the header and one per status field.
+constexpr int kStatusGridRows = static_cast<int>(kStatusCount) + 1;
+
+template <class W>
+W* Place(W* widget, const char* name, int left, int top, int width, int height) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(left, top, width, height);
+  return widget;
+}
+
+// Labels size themselves to their text, so none is ever cut.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+// The frame line runs through the middle of the title, which opens it, as the
+// design expects: the skill box lies over such an opening.
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& title, int left, int top, int width,
+                     int height) {
+  auto* group = Place(new QGroupBox(title, parent), name, left, top, width, height);
+  group->setStyleSheet(QStringLiteral(
+      "QGroupBox { border: 2px groove palette(midlight); margin-top: 6px; }"
+      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px; padding: 0 1px; }"));
+  return group;
+}
+
+QComboBox* MakeList(QWidget* parent, const char* name, int left, int top, int width, int visibleItems) {
+  auto* combo = Place(new QComboBox(parent), name, left, top, width, 20);
+  combo->setMaxVisibleItems(visibleItems);
+  return combo;
+}
+
+QString Utf8(const std::string& s) { return QString::fromStdString(s); }
+
+QString CharacterEntry(int c) {
+  return QStringLiteral("%1 : %2").arg(c, 2, 10, QLatin1Char('0')).arg(Utf8(CharacterName(c)));
+}
+
+QString EquipmentEntry(std::size_t listIndex, const QString& name) {
+  return QStringLiteral("%1 : %2").arg(static_cast<int>(listIndex), 3, 10, QLatin1Char('0')).arg(name);
+}
+
+std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The problems the user is told of in the editor's fixed words get exactly
+// those; for the others the system's reason is worth showing too.
+QString ProblemText(const FileProblem& problem) {
+  switch (problem.error) {
+    case FileError::ReadFailed:
+    case FileError::WriteFailed:
+    case FileError::FileChanged: return Utf8(problem.FullText());
+    default: return Utf8(problem.message);
+  }
+}
+
+}  // namespace
+
+int InventoryValueColumnWidth(int scrollBarExtent) { return 56 - scrollBarExtent; }
+
+TFrmMain::TFrmMain(Prompts& prompts, const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), prompts_(prompts) {
+  SetUpWindow();
+  CreateMenus();
+  CreateCharacterTab();
+  CreateItemTab();
+  CreateEntryBoxes();
+  SetTabOrders();
+  ConnectWidgets();
+  FormCreate(arguments);
+}
+
+TFrmMain::~TFrmMain() = default;
+
+// --- Construction ---------------------------------------------------------------------
+
+void TFrmMain::SetUpWindow() {
+  prompts_.AttachTo(this);
+  setObjectName(QStringLiteral("FrmMain"));
+  setWindowTitle(QString::fromUtf8(kTitle));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setFont(FormFont());
+
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("client"));
+  client->setFixedSize(kClientWidth, kClientHeight);
+  setCentralWidget(client);
+  // The window is as large as the client area and the menu bar, and no larger.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  pgCtrl = Place(new QTabWidget(client), "pgCtrl", 1, 8, 391, 373);
+  tab1 = new QWidget();
+  tab1->setObjectName(QStringLiteral("tab1"));
+  tab2 = new QWidget();
+  tab2->setObjectName(QStringLiteral("tab2"));
+  pgCtrl->addTab(tab1, QStringLiteral(" キャラクター設定 "));
+  pgCtrl->addTab(tab2, QStringLiteral("アイテム・その他設定 "));
+}
+
+void TFrmMain::CreateMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("Menu"));
+  auto addMenu = [bar](const char* name, const QString& title) {
+    QMenu* menu = bar->addMenu(title);
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(name));
+    return menu;
+  };
+  auto addItem = [](QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {}) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(key);
+    return action;
+  };
+  auto addBar = [](QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); };
+
+  QMenu* file = addMenu("menuFile", QStringLiteral("ファイル(&F)"));
+  menuOpen = addItem(file, "menuOpen", QStringLiteral("ファイルを開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+  menuSave = addItem(file, "menuSave", QStringLiteral("データ保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
+  addBar(file, "bar1");
+  menuExit = addItem(file, "menuExit", QStringLiteral("終了(&X)"));
+
+  QMenu* edit = addMenu("menuEdit", QStringLiteral("編集(&E)"));
+  menuUndo = addItem(edit, "menuUndo", QStringLiteral("取り消し(&U)"), QKeySequence(Qt::CTRL | Qt::Key_U));
+  addBar(edit, "bar2");
+  menuCopy = addItem(edit, "menuCopy", QStringLiteral("キャラデータコピー(&R)"), QKeySequence(Qt::CTRL | Qt::Key_R));
+  menuPaste = addItem(edit, "menuPaste", QStringLiteral("キャラデータ貼り付け(&W)"), QKeySequence(Qt::CTRL | Qt::Key_W));
+
+  QMenu* slotMenu = addMenu("menuSelSav", QStringLiteral("セーブ選択(&V)"));
+  menuSelSav[0] = addItem(slotMenu, "menuSelSav1", QStringLiteral("セーブ1(&1)"));
+  menuSelSav[1] = addItem(slotMenu, "menuSelSav2", QStringLiteral("セーブ2(&2)"));
+
+  QMenu* other = addMenu("menuOther", QStringLiteral("その他(&O)"));
+  const char* eventNames[] = {"menuEvent1", "menuEvent2", "menuEvent3", "menuEvent4"};
+  const QString eventCaptions[] = {QStringLiteral("ユニットデータ100%"), QStringLiteral("コスチュームデータ100%"),
+                                   QStringLiteral("イベントデータ100%"), QStringLiteral("スキルデータ全表示")};
+  for (std::size_t i = 0; i < menuEvent.size(); ++i) menuEvent[i] = addItem(other, eventNames[i], eventCaptions[i]);
+
+  for (QAction* a : menuSelSav) a->setCheckable(true);
+  // A completion command is a check mark the save reads; clicking only flips it.
+  for (QAction* a : menuEvent) a->setCheckable(true);
+}
+
+void TFrmMain::CreateCharacterTab() {
+  sGrid1 = Place(new ValueGrid(tab1), "sGrid1", 10, 12, 109, 293);
+  sGrid1->SetRowCount(kStatusGridRows);
+  sGrid1->SetColWidth(0, 64);
+  sGrid1->SetColWidth(1, 39);
+  sGrid1->setLimits([](int row) {
+    const StatusField& field = kStatusFields[static_cast<std::size_t>(row - 1)];
+    return GridLimit{static_cast<int>(field.Digits()), field.Max()};
+  });
+
+  grp1 = MakeGroup(tab1, "grp1", QStringLiteral("変更キャラ選択"), 128, 7, 244, 55);
+  lblChara = MakeLabel(grp1, "lblChara", QStringLiteral("キャラクター名  :"), 12, 22);
+  QFont charaFont;
+  charaFont.setFamilies(QStringList{QStringLiteral("Tahoma")} + JapaneseFamilies());
+  charaFont.setPixelSize(11);
+  charaFont.setBold(true);
+  lblChara->setFont(charaFont);
+  lblChara->adjustSize();
+  cmbChara = MakeList(grp1, "cmbChara", 98, 20, 133, static_cast<int>(kCharacterNameCount));
+  for (int c = 0; c < static_cast<int>(kCharacterNameCount); ++c) cmbChara->addItem(CharacterEntry(c));
+
+  grp2 = MakeGroup(tab1, "grp2", QStringLiteral("武器・衣装パーツ"), 128, 69, 244, 166);
+  for (std::size_t p = 0; p < kEquipPartCount; ++p) {
+    const EquipPartInfo& part = kEquipParts[p];
+    const int top = 20 + 22 * static_cast<int>(p);
+    const QByteArray n = QByteArray::number(static_cast<int>(p) + 1);
+    lblSoubi[p] = MakeLabel(grp2, ("lblSoubi" + n).constData(), QString::fromUtf8(part.label), 12, top + 4);
+    cmbSoubi[p] = MakeList(grp2, ("cmbSoubi" + n).constData(), 69, top, 162, 20);
+    cmbSoubi[p]->addItem(QStringLiteral("000 : （装備なし）"));
+    for (std::size_t i = 1; i < part.ListSize(); ++i)
+      cmbSoubi[p]->addItem(EquipmentEntry(i, Utf8(EquipmentName(static_cast<int>(part.firstName + i - 1)))));
+  }
+
+  const QString presetCaptions[] = {QStringLiteral("推奨"), QStringLiteral("最小"), QStringLiteral("最大")};
+  for (std::size_t i = 0; i < btnSetStatus.size(); ++i) {
+    const QByteArray name = "btnSetStatus" + QByteArray::number(static_cast<int>(i) + 1);
+    btnSetStatus[i] = Place(new QPushButton(presetCaptions[i], tab1), name.constData(),
+                            11 + 36 * static_cast<int>(i), 308, 36, 25);
+  }
+
+  // The check box stands in for the group's title: the caption is blanks the
+  // width of the box, so the frame line is open where the box lies over it.
+  grp3 = MakeGroup(tab1, "grp3", QString(14, QChar(0x3000)), 128, 242, 244, 91);
+  const QString skillCaptions[] = {QStringLiteral("取得済みのスキルのみ全てマスター"),
+                                   QStringLiteral("全スキル取得＆全てマスター"), QStringLiteral("スキルを全て忘れる")};
+  for (std::size_t i = 0; i < optSkil.size(); ++i) {
+    const QByteArray name = "optSkil" + QByteArray::number(static_cast<int>(i) + 1);
+    optSkil[i] = new QRadioButton(skillCaptions[i], grp3);
+    optSkil[i]->setObjectName(QString::fromLatin1(name));
+    optSkil[i]->move(12, 22 + 20 * static_cast<int>(i));
+    optSkil[i]->adjustSize();
+  }
+  chkSkilSet = new QCheckBox(QStringLiteral("スキル取得設定"), tab1);
+  chkSkilSet->setObjectName(QStringLiteral("chkSkilSet"));
+  // Wider than the 101 pixels of the design when the style's indicator and
+  // spacing need it, so that the caption is never cut.
+  chkSkilSet->setGeometry(140, 240, std::max(101, chkSkilSet->sizeHint().width()), 17);
+  chkSkilSet->raise();
+}
+
+void TFrmMain::CreateItemTab() {
+  grp4 = MakeGroup(tab2, "grp4", QStringLiteral("行動ステータス"), 10, 7, 179, 121);
+  lblStatus[0] = MakeLabel(grp4, "lblStatus1", QStringLiteral("所持金額 : "), 16, 24);
+  lblStatus[1] = MakeLabel(grp4, "lblStatus2", QStringLiteral("時間 : "), 16, 46);
+  lblStatus[2] = MakeLabel(grp4, "lblStatus3", QStringLiteral("："), 118, 45);
+  lblStatus[3] = MakeLabel(grp4, "lblStatus4", QStringLiteral("主人公名 : "), 16, 68);
+  lblStatus[4] = MakeLabel(grp4, "lblStatus5", QStringLiteral("行動回数 : "), 16, 90);
+  editCharaName = Place(new QLineEdit(grp4), "editCharaName", 76, 64, 89, 20);
+  editCharaName->setReadOnly(true);
+  editCharaName->setEnabled(false);
+  QPalette namePalette = editCharaName->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    namePalette.setColor(group, QPalette::Base, namePalette.color(group, QPalette::Button));
+  editCharaName->setPalette(namePalette);
+  btnRename = Place(new QPushButton(QStringLiteral("..."), grp4), "btnRename", 144, 86, 21, 21);
+
+  grp5 = MakeGroup(tab2, "grp5", QStringLiteral("加入メンバー"), 10, 135, 179, 139);
+  clstMember = Place(new QListWidget(grp5), "clstMember", 16, 18, 149, 108);
+  clstMember->setFont(JapaneseFont(13));
+  clstMember->setUniformItemSizes(true);
+  // Rows 13 pixels high, as designed; the check box is drawn to fit them.
+  clstMember->setStyleSheet(QStringLiteral("QListWidget::indicator { width: 11px; height: 11px; }"));
+  clstMember->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  for (int c = 0; c < static_cast<int>(kCharacterNameCount); ++c) {
+    auto* item = new QListWidgetItem(Utf8(CharacterName(c)), clstMember);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    item->setSizeHint(QSize(0, 13));
+  }
+
+  grp6 = MakeGroup(tab2, "grp6", QStringLiteral("所持品一括設定"), 10, 281, 179, 52);
+  lblStatus[5] = MakeLabel(grp6, "lblStatus6", QStringLiteral("個に"), 61, 23);
+  btnSetItem = Place(new QPushButton(QStringLiteral("設定する"), grp6), "btnSetItem", 88, 17, 77, 23);
+
+  lblItemSet = MakeLabel(tab2, "lblItemSet", QStringLiteral("表示変更 : "), 204, 17);
+  cmbItemSet = MakeList(tab2, "cmbItemSet", 264, 13, 107, static_cast<int>(kCategoryCount));
+  for (const InventoryCategory& category : kCategories) cmbItemSet->addItem(QString::fromUtf8(category.label));
+
+  sGrid2 = Place(new ValueGrid(tab2), "sGrid2", 199, 40, 172, 293);
+  sGrid2->SetColWidth(0, 110);
+  sGrid2->setLimits([this](int) {
+    const std::uint32_t maximum = kCategories[currentCategory_].maxTyped;
+    return GridLimit{DecimalDigits(maximum), maximum};
+  });
+}
+
+void TFrmMain::CreateEntryBoxes() {
+  struct BoxPlace {
+    QWidget* parent;
+    int left, top, width;
+  };
+  const std::array<BoxPlace, kEntryBoxCount> places = {{
+      {grp4, 76, 20, 89},  // money
+      {grp4, 76, 42, 40},  // hours
+      {grp4, 125, 42, 40},  // minutes
+      {grp4, 76, 86, 40},  // action count
+      {grp6, 16, 19, 40},  // bulk count
+  }};
+  for (std::size_t tag = 0; tag < kEntryBoxCount; ++tag) {
+    auto* box = new TMyEdit(places[tag].parent);
+    box->setObjectName(QStringLiteral("edtSt%1").arg(tag));
+    box->setText(QStringLiteral("0"));
+    box->setTypingLimit(kEntryBoxTypingLimit[tag]);
+    box->setGeometry(places[tag].left, places[tag].top, places[tag].width, 20);
+    edtSt[tag] = box;
+  }
+}
+
+void TFrmMain::SetTabOrders() {
+  // Tab walks the page tabs, then the shown page's controls in their design
+  // order; disabled controls are skipped.
+  const QList<QWidget*> order = {
+      pgCtrl,
+      cmbChara, sGrid1, btnSetStatus[0], btnSetStatus[1], btnSetStatus[2],
+      cmbSoubi[0], cmbSoubi[1], cmbSoubi[2], cmbSoubi[3], cmbSoubi[4], cmbSoubi[5],
+      chkSkilSet, optSkil[0], optSkil[1], optSkil[2],
+      edtSt[kMoneyBox], edtSt[kHoursBox], edtSt[kMinutesBox], editCharaName, btnRename, edtSt[kActionsBox],
+      clstMember, edtSt[kBulkCountBox], btnSetItem, cmbItemSet, sGrid2,
+  };
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void TFrmMain::ConnectWidgets() {
+  connect(menuOpen, &QAction::triggered, this, &TFrmMain::menuOpenClick);
+  connect(menuSave, &QAction::triggered, this, &TFrmMain::menuSaveClick);
+  connect(menuExit, &QAction::triggered, this, &TFrmMain::menuExitClick);
+  connect(menuUndo, &QAction::triggered, this, &TFrmMain::menuUndoClick);
+  connect(menuCopy, &QAction::triggered, this, &TFrmMain::menuCopyClick);
+  connect(menuPaste, &QAction::triggered, this, &TFrmMain::menuPasteClick);
+  for (std::size_t i = 0; i < menuSelSav.size(); ++i)
+    connect(menuSelSav[i], &QAction::triggered, this, [this, i] { menuSelSavClick(static_cast<int>(i) + 1); });
+  for (QAction* a : menuEvent) connect(a, &QAction::triggered, this, &TFrmMain::menuEventClick);
+
+  for (std::size_t tag = 0; tag < kEntryBoxCount; ++tag) {
+    connect(edtSt[tag], &QLineEdit::textChanged, this, [this, tag] { edtStChange(static_cast<int>(tag)); });
+    connect(edtSt[tag], &TMyEdit::doubleClicked, this, [this, tag] { edtStDblClick(static_cast<int>(tag)); });
+  }
+
+  // activated: only the user's choices, never the program's selections.
+  connect(cmbChara, &QComboBox::activated, this, &TFrmMain::cmbCharaClick);
+  connect(cmbItemSet, &QComboBox::activated, this, &TFrmMain::cmbItemSetClick);
+  for (std::size_t i = 0; i < btnSetStatus.size(); ++i)
+    connect(btnSetStatus[i], &QPushButton::clicked, this, [this, i] { btnSetStatusClick(static_cast<int>(i) + 1); });
+  // Every change of the tick, the program's too, as the radio buttons follow it.
+  connect(chkSkilSet, &QCheckBox::toggled, this, &TFrmMain::chkSkilSetClick);
+  connect(btnRename, &QPushButton::clicked, this, &TFrmMain::btnRenameClick);
+  connect(btnSetItem, &QPushButton::clicked, this, &TFrmMain::btnSetItemClick);
+  clstMember->installEventFilter(this);
+}
+
+bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == clstMember && event->type() == QEvent::KeyPress)
+    clstMemberKeyDown(static_cast<QKeyEvent*>(event)->key());
+  return QMainWindow::eventFilter(watched, event);  // the list handles the key as well
+}
+
+void TFrmMain::FormCreate(const QStringList& arguments) {
+  pgCtrl->setCurrentWidget(tab1);
+  ResetToNoFile();
+  startedWithArguments_ = !arguments.isEmpty();
+  if (!startedWithArguments_) return;
+  const QString path = ResolveLongPath(arguments.first());
+  if (!IsExistingFile(path)) return;
+  filePath_ = path;
+  OpenSaveFile();
+}
+
+// --- States ------------------------------------------------------------------------------
+
+void TFrmMain::ResetToNoFile() {
+  slot_ = 0;
+  currentCharacter_ = 0;
+  currentCategory_ = 0;
+  filePath_.clear();
+  present_ = {};
+  pasteAvailable_ = false;
+  undoAvailable_ = false;
+
+  for (QAction* a : menuEvent) a->setChecked(false);
+  {
+    const QSignalBlocker blockItems(cmbItemSet);
+    const QSignalBlocker blockChara(cmbChara);
+    cmbItemSet->setCurrentIndex(0);
+    cmbChara->setCurrentIndex(0);
+  }
+  chkSkilSet->setChecked(false);
+  optSkil[0]->setChecked(true);
+  clstMember->setCurrentRow(0);
+  editCharaName->setText(QString());
+  sGrid2->SetColWidth(1, InventoryValueColumnWidth(
+                             sGrid2->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sGrid2->verticalScrollBar())));
+  for (int i = 0; i < clstMember->count(); ++i) clstMember->item(i)->setCheckState(Qt::Unchecked);
+  for (QComboBox* combo : cmbSoubi) {
+    const QSignalBlocker block(combo);
+    combo->setCurrentIndex(0);
+  }
+  // Through the change handler, as every text of these boxes goes.
+  for (TMyEdit* box : edtSt) box->setText(QStringLiteral("0"));
+
+  sGrid1->SetCell(1, 0, QStringLiteral("値"));
+  sGrid2->SetCell(0, 0, QStringLiteral("所持品名"));
+  sGrid2->SetCell(1, 0, QStringLiteral("個数"));
+  for (int row = 1; row < kStatusGridRows; ++row) {
+    sGrid1->SetCell(0, row, QStringLiteral(" ") + QString::fromUtf8(kStatusFields[static_cast<std::size_t>(row - 1)].label));
+    sGrid1->SetCell(1, row, QStringLiteral("0"));
+  }
+  const InventoryCategory& weapons = kCategories[0];
+  sGrid2->SetRowCount(static_cast<int>(weapons.list.length) + 1);
+  for (int row = 1; row < sGrid2->RowCount(); ++row) {
+    sGrid2->SetCell(0, row, QStringLiteral(" ") + Utf8(EquipmentName(static_cast<int>(weapons.firstName) + row - 1)));
+    sGrid2->SetCell(1, row, QStringLiteral("0"));
+  }
+  sGrid2->SetCurrentRow(1);
+  sGrid2->SetTopRow(1);
+
+  UpdateEnabledStates();
+}
+
+// Every enabled state and the slot check marks follow from a few facts: is a
+// file open, which slots does it hold, which slot is current, can the user
+// paste or undo, is the skill box ticked.
+void TFrmMain::UpdateEnabledStates() {
+  const bool open = !filePath_.isEmpty();
+  menuSave->setEnabled(open);
+  menuCopy->setEnabled(open);
+  menuPaste->setEnabled(open && pasteAvailable_);
+  menuUndo->setEnabled(open && undoAvailable_);
+  for (std::size_t s = 0; s < menuSelSav.size(); ++s) {
+    menuSelSav[s]->setEnabled(open && present_[s]);
+    menuSelSav[s]->setChecked(open && s == slot_);
+  }
+  for (QAction* a : menuEvent) a->setEnabled(open);
+  for (QPushButton* b : btnSetStatus) b->setEnabled(open);
+  btnRename->setEnabled(open);
+  btnSetItem->setEnabled(open);
+  cmbItemSet->setEnabled(open);
+  cmbChara->setEnabled(open);
+  for (QComboBox* combo : cmbSoubi) combo->setEnabled(open);
+  chkSkilSet->setEnabled(open);
+  for (QRadioButton* option : optSkil) option->setEnabled(open && chkSkilSet->isChecked());
+}
+
+// Taking the focus closes a grid's cell editor, which stores its clamped value,
+// before a command reads the cells.
+void TFrmMain::FocusPageControl() {
+  pgCtrl->setFocus();
+  // Without an active window no focus moves; end the edits directly then.
+  sGrid1->FinishEdit();
+  sGrid2->FinishEdit();
+}
+
+// --- The numeric entry boxes --------------------------------------------------------------
+
+void TFrmMain::edtStChange(int tag) {
+  TMyEdit* box = edtSt[static_cast<std::size_t>(tag)];
+  const QString text = EntryBoxText(tag, box->text(), currentCategory_);
+  // Setting the text raises this handler once more, which finds it final.
+  if (text != box->text()) box->setText(text);
+  // A lone 0 is selected, so that the next digit typed replaces it.
+  if (text == QLatin1String("0")) box->selectAll();
+}
+
+void TFrmMain::edtStDblClick(int tag) { edtSt[static_cast<std::size_t>(tag)]->selectAll(); }
+
+// --- File, slot and save -----------------------------------------------------------------
+
+void TFrmMain::menuOpenClick() {
+  const std::optional<QString> chosen = prompts_.ChooseOpenFile();
+  if (!chosen) return;
+  filePath_ = *chosen;
+  OpenSaveFile();
+}
+
+void TFrmMain::OpenSaveFile() {
+  OpenResult result = ::kestrow::OpenSaveFile(NativePath(filePath_));
+  if (!result.save) {
+    TakeOpenFailureSteps(result.problem);
+    return;
+  }
+  image_ = result.save->image;
+  present_ = result.save->present;
+  slot_ = result.save->FirstPresentSlot();
+  pasteAvailable_ = false;
+  undoAvailable_ = false;
+  for (QAction* a : menuEvent) a->setChecked(false);
+  UpdateEnabledStates();
+  ShowCharacter();
+  ShowProgress();
+  ShowInventory();
+}
+
+void TFrmMain::TakeOpenFailureSteps(const FileProblem& problem) {
+  ReportError(ProblemText(problem));
+  ResetToNoFile();
+  if (!startedWithArguments_) pgCtrl->setFocus();
+}
+
+void TFrmMain::ReportError(const QString& text) {
+  prompts_.Report(QStringLiteral("Error"), text, Prompts::Icon::Information);
+}
+
+void TFrmMain::menuSelSavClick(int tag) {
+  const std::size_t slot = static_cast<std::size_t>(tag - 1);
+  if (filePath_.isEmpty() || slot == slot_) {
+    UpdateEnabledStates();  // clicking a checked item must not clear its mark
+    return;
+  }
+  FocusPageControl();
+  CommitCharacter();
+  CommitInventory();
+  CommitProgress();
+  pasteAvailable_ = false;
+  undoAvailable_ = false;
+  slot_ = slot;
+  UpdateEnabledStates();
+  ShowCharacter();
+  ShowProgress();
+  ShowInventory();
+}
+
+void TFrmMain::menuSaveClick() {
+  FocusPageControl();
+  int number = 0;
+  for (std::size_t s = 0; s < menuSelSav.size() && number == 0; ++s)
+    if (menuSelSav[s]->isChecked()) number = static_cast<int>(s) + 1;
+  if (number == 0) {
+    ReportError(QString::fromUtf8(kMsgNoSlotToSave));
+    return;
+  }
+  const QString question = QStringLiteral("セーブNo.%1 のデータを保存します。\nよろしいですか？").arg(number);
+  if (!prompts_.AskYesNo(QStringLiteral("保存確認"), question)) return;
+  CommitCharacter();
+  CommitInventory();
+  CommitProgress();
+  ApplyCompletionFlags();
+  // Recomputes the slot checksum, writes in place and reads the bytes back.
+  const FileProblem problem =
+      SaveSlot(NativePath(filePath_), image_, slot_, CheckedCompletionFlags().TouchesCommonBlock());
+  if (!problem.ok()) ReportError(ProblemText(problem));
+}
+
+void TFrmMain::menuExitClick() {
+  // No question and no commit: edits not saved are dropped.
+  close();
+  QCoreApplication::quit();
+}
+
+CompletionFlags TFrmMain::CheckedCompletionFlags() const {
+  CompletionFlags flags;
+  flags.units = menuEvent[0]->isChecked();
+  flags.costumes = menuEvent[1]->isChecked();
+  flags.events = menuEvent[2]->isChecked();
+  flags.skills = menuEvent[3]->isChecked();
+  return flags;
+}
+
+void TFrmMain::ApplyCompletionFlags() { ::kestrow::ApplyCompletionFlags(image_, slot_, CheckedCompletionFlags()); }
+
+}  // namespace kestrow::gui

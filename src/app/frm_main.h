@@ -1,0 +1,164 @@
+#pragma once
+// The main window: a menu bar and two pages, one for the characters and one
+// for items, money, play time, the hero name and the party.
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstddef>
+
+#include "inventory/completion.h"
+#include "name/hero_name.h"
+#include "save/save_file.h"
+#include "save/save_image.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace kestrow::gui {
+
+class Prompts;
+class TMyEdit;
+class ValueGrid;
+
+// Width of the inventory grid's value column: with it, the two columns, their
+// grid lines, the frame and the scroll bar fill the grid exactly.
+int InventoryValueColumnWidth(int scrollBarExtent);
+
+class TFrmMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  // arguments: the command line without the program name.
+  TFrmMain(Prompts& prompts, const QStringList& arguments, QWidget* parent = nullptr);
+  ~TFrmMain() override;
+
+  const QString& filePath() const { return filePath_; }
+  std::size_t currentSlot() const { return slot_; }
+  std::size_t currentSlotOffset() const { return slot_ * kSlotSize; }
+  int currentCharacter() const { return currentCharacter_; }
+  std::size_t currentCategory() const { return currentCategory_; }
+  const SaveImage& image() const { return image_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Construction
+  void SetUpWindow();
+  void CreateMenus();
+  void CreateCharacterTab();
+  void CreateItemTab();
+  void CreateEntryBoxes();
+  void SetTabOrders();
+  void ConnectWidgets();
+  void FormCreate(const QStringList& arguments);
+
+  // States
+  void ResetToNoFile();
+  void UpdateEnabledStates();
+  void FocusPageControl();
+
+  // File, slot and save
+  void menuOpenClick();
+  void menuSaveClick();
+  void menuExitClick();
+  void menuSelSavClick(int tag);
+  void OpenSaveFile();
+  void TakeOpenFailureSteps(const FileProblem& problem);
+  void ReportError(const QString& text);
+
+  // The numeric entry boxes
+  void edtStChange(int tag);
+  void edtStDblClick(int tag);
+
+  // The editors: each shows one part of the current slot and commits it back.
+  void ShowCharacter();
+  void CommitCharacter();
+  void ShowInventory();
+  void CommitInventory();
+  void ShowProgress();
+  void CommitProgress();
+  CompletionFlags CheckedCompletionFlags() const;
+  void ApplyCompletionFlags();
+
+  // Editor handlers
+  void cmbCharaClick();
+  void cmbItemSetClick();
+  void btnSetStatusClick(int tag);
+  void chkSkilSetClick();
+  void btnRenameClick();
+  void btnSetItemClick();
+  void clstMemberKeyDown(int key);
+  void menuUndoClick();
+  void menuCopyClick();
+  void menuPasteClick();
+  void menuEventClick();
+
+  Prompts& prompts_;
+
+  // --- What the window knows about the file ---
+  SaveImage image_{};
+  QString filePath_;          // empty: no file open
+  std::size_t slot_ = 0;      // the current slot, 0 or 1
+  std::array<bool, kSlotCount> present_{};
+  int currentCharacter_ = 0;
+  std::size_t currentCategory_ = 0;
+  int copiedCharacter_ = 0;
+  bool pasteAvailable_ = false;  // a character was copied in this file and slot
+  bool undoAvailable_ = false;   // a paste can be taken back
+  HeroName heroName_{};
+  bool startedWithArguments_ = false;
+
+  // --- Controls, named as their object names ---
+  QTabWidget* pgCtrl = nullptr;
+  QWidget* tab1 = nullptr;
+  QWidget* tab2 = nullptr;
+
+  QAction* menuOpen = nullptr;
+  QAction* menuSave = nullptr;
+  QAction* menuExit = nullptr;
+  QAction* menuUndo = nullptr;
+  QAction* menuCopy = nullptr;
+  QAction* menuPaste = nullptr;
+  std::array<QAction*, kSlotCount> menuSelSav{};  // menuSelSav1, menuSelSav2
+  std::array<QAction*, 4> menuEvent{};            // menuEvent1..menuEvent4
+
+  ValueGrid* sGrid1 = nullptr;
+  QGroupBox* grp1 = nullptr;
+  QLabel* lblChara = nullptr;
+  QComboBox* cmbChara = nullptr;
+  QGroupBox* grp2 = nullptr;
+  std::array<QLabel*, 6> lblSoubi{};
+  std::array<QComboBox*, 6> cmbSoubi{};  // cmbSoubi1..cmbSoubi6
+  std::array<QPushButton*, 3> btnSetStatus{};
+  QGroupBox* grp3 = nullptr;
+  std::array<QRadioButton*, 3> optSkil{};
+  QCheckBox* chkSkilSet = nullptr;
+
+  QGroupBox* grp4 = nullptr;
+  std::array<QLabel*, 6> lblStatus{};  // lblStatus1..lblStatus6
+  QLineEdit* editCharaName = nullptr;
+  QPushButton* btnRename = nullptr;
+  QGroupBox* grp5 = nullptr;
+  QListWidget* clstMember = nullptr;
+  QGroupBox* grp6 = nullptr;
+  QPushButton* btnSetItem = nullptr;
+  QLabel* lblItemSet = nullptr;
+  QComboBox* cmbItemSet = nullptr;
+  ValueGrid* sGrid2 = nullptr;
+
+  // The numeric entry boxes by Tag: money, hours, minutes, action count, bulk count.
+  std::array<TMyEdit*, 5> edtSt{};
+};
+
+}  // namespace kestrow::gui

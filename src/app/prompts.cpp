@@ -1,0 +1,92 @@
+#include "app/prompts.h"
+
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
+
+namespace kestrow::gui {
+
+namespace {
+
+QMessageBox::Icon BoxIcon(Prompts::Icon icon) {
+  switch (icon) {
+    case Prompts::Icon::Question: return QMessageBox::Question;
+    case Prompts::Icon::Warning: return QMessageBox::Warning;
+    case Prompts::Icon::Critical: return QMessageBox::Critical;
+    case Prompts::Icon::Information: break;
+  }
+  return QMessageBox::Information;
+}
+
+const QList<QRegularExpression>& SavePatternExpressions() {
+  static const QList<QRegularExpression> expressions = [] {
+    QList<QRegularExpression> list;
+    for (const QString& pattern : SaveFilterPatterns())
+      list.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                     QRegularExpression::CaseInsensitiveOption));
+    return list;
+  }();
+  return expressions;
+}
+
+// Shows folders and the files of the save filter. QFileDialog reads patterns
+// only when they are separated by blanks and matches them case-sensitively on
+// Linux, so the dialog's own filtering is switched off and this model does it.
+class SaveFileProxy : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const auto* fs = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (!fs) return true;
+    const QModelIndex index = fs->index(row, 0, parent);
+    return fs->isDir(index) || MatchesSaveFilter(fs->fileName(index));
+  }
+};
+
+}  // namespace
+
+QString SaveFilterDescription() { return QString::fromUtf8(kSaveFileFilter).section(u'|', 0, 0); }
+
+QStringList SaveFilterPatterns() {
+  return QString::fromUtf8(kSaveFileFilter).section(u'|', 1).split(u';', Qt::SkipEmptyParts);
+}
+
+bool MatchesSaveFilter(const QString& fileName) {
+  for (const QRegularExpression& re : SavePatternExpressions())
+    if (re.match(fileName).hasMatch()) return true;
+  return false;
+}
+
+void DialogPrompts::Report(const QString& caption, const QString& text, Icon icon) {
+  QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok, window_);
+  box.exec();
+}
+
+bool DialogPrompts::AskYesNo(const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, window_);
+  box.setDefaultButton(QMessageBox::Yes);
+  return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> DialogPrompts::ChooseOpenFile() {
+  QFileDialog dialog(window_);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(SaveFilterDescription());
+  dialog.setProxyModel(new SaveFileProxy(&dialog));
+  // With the description as the only "pattern" the file system model would
+  // hide every file; the proxy above does the choosing.
+  if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(dialog.proxyModel()))
+    if (auto* fs = qobject_cast<QFileSystemModel*>(proxy->sourceModel())) fs->setNameFilters({});
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.first();
+}
+
+}  // namespace kestrow::gui

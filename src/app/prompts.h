@@ -1,0 +1,49 @@
+#pragma once
+// Everything the window asks of the user or tells the user goes through this
+// interface, so that tests can answer instead of a person.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace kestrow::gui {
+
+class Prompts {
+ public:
+  enum class Icon { Information, Question, Warning, Critical };
+
+  virtual ~Prompts() = default;
+  // The window the boxes belong to; called once it exists.
+  virtual void AttachTo(QWidget* window) { (void)window; }
+  // A message box with an OK button.
+  virtual void Report(const QString& caption, const QString& text, Icon icon) = 0;
+  // A question with Yes and No buttons; true for Yes.
+  virtual bool AskYesNo(const QString& caption, const QString& text) = 0;
+  // The open dialog; nothing when the user cancels.
+  virtual std::optional<QString> ChooseOpenFile() = 0;
+};
+
+// The open dialog's filter, in the form "description|pattern;pattern".
+inline constexpr const char* kSaveFileFilter = "NDSセーブ形式(*.sav;*.dsv;*nsd)|*.sav;*.dsv;*nsd";
+// The description shown, and the patterns that choose the files.
+QString SaveFilterDescription();
+QStringList SaveFilterPatterns();
+// Whether the open dialog lists a file of this name. The letter case does not
+// matter, as the game's own tools write SAVE.SAV as readily as game.sav.
+bool MatchesSaveFilter(const QString& fileName);
+
+// Real message boxes and the real open dialog.
+class DialogPrompts : public Prompts {
+ public:
+  void AttachTo(QWidget* window) override { window_ = window; }
+  void Report(const QString& caption, const QString& text, Icon icon) override;
+  bool AskYesNo(const QString& caption, const QString& text) override;
+  std::optional<QString> ChooseOpenFile() override;
+
+ private:
+  QWidget* window_ = nullptr;
+};
+
+}  // namespace kestrow::gui

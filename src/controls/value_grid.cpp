@@ -1,0 +1,255 @@
+#include "controls/value_grid.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "controls/digits_validator.h"
+#include "controls/numeric_text.h"
+
+namespace kestrow::gui {
+
+namespace {
+
+constexpr int kTextFlags = Qt::TextSingleLine | Qt::AlignVCenter;
+
+// Button face with a raised inner edge; the grid line positions (right and
+// bottom pixel) stay button face too, so the fixed cells read as one flat bar.
+void PaintFixedCell(QPainter* p, const QRect& rect, const QPalette& pal) {
+  p->fillRect(rect, pal.button());
+  const QRect inner = rect.adjusted(0, 0, -1, -1);
+  p->setPen(pal.color(QPalette::Light));
+  p->drawLine(inner.topLeft(), inner.topRight());
+  p->drawLine(inner.topLeft(), inner.bottomLeft());
+  p->setPen(pal.color(QPalette::Dark));
+  p->drawLine(inner.bottomLeft(), inner.bottomRight());
+  p->drawLine(inner.topRight(), inner.bottomRight());
+}
+
+bool IsNavigationKey(int key) {
+  switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::uint32_t ClampCellText(const QString& text, std::uint32_t maximum) {
+  const std::int32_t value = TextToInt(text);
+  if (value < 0) return 0;
+  return static_cast<std::uint32_t>(value) > maximum ? maximum : static_cast<std::uint32_t>(value);
+}
+
+// --- FlatHeader ------------------------------------------------------------------
+
+FlatHeader::FlatHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+  setSectionsClickable(false);
+  setHighlightSections(false);
+  setMinimumSectionSize(1);
+  setSectionResizeMode(QHeaderView::Fixed);
+  setFixedHeight(ValueGrid::kRowHeight + 1);
+}
+
+void FlatHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+  painter->save();
+  PaintFixedCell(painter, rect, palette());
+  painter->setPen(palette().color(QPalette::ButtonText));
+  const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+  painter->drawText(rect.adjusted(0, 0, -1, -1), kTextFlags | Qt::AlignHCenter, text);
+  painter->restore();
+}
+
+// --- ValueGridDelegate -------------------------------------------------------------
+
+ValueGridDelegate::ValueGridDelegate(ValueGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+void ValueGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  // The grid draws no lines of its own: each cell owns its right and bottom pixel.
+  const QRect rect = option.rect;
+  const QRect inner = rect.adjusted(0, 0, -1, -1);
+  const QPalette& pal = grid_->palette();
+  const QString text = index.data(Qt::DisplayRole).toString();
+  p->save();
+  if (index.column() == 0) {
+    PaintFixedCell(p, rect, pal);
+    p->setPen(pal.color(QPalette::ButtonText));
+    p->drawText(inner, kTextFlags | Qt::AlignLeft, text);
+  } else {
+    // Normal colours even when selected: the focus frame marks the current cell.
+    p->fillRect(inner, pal.base());
+    const QColor line = QColor::fromRgba(
+        static_cast<QRgb>(grid_->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, grid_)));
+    p->setPen(line);
+    p->drawLine(rect.topRight(), rect.bottomRight());
+    p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    p->setPen(pal.color(QPalette::Text));
+    p->drawText(inner.adjusted(2, 1, -2, -1), kTextFlags | Qt::AlignRight, text);
+    if ((option.state & QStyle::State_HasFocus) && grid_->hasFocus()) {
+      QStyleOptionFocusRect focus;
+      focus.initFrom(grid_);
+      focus.rect = inner;
+      focus.backgroundColor = pal.color(QPalette::Base);
+      grid_->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, grid_);
+    }
+  }
+  p->restore();
+}
+
+QWidget* ValueGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                         const QModelIndex& index) const {
+  auto* editor = new QLineEdit(parent);
+  editor->setFrame(false);
+  editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  editor->setTextMargins(0, 0, 1, 0);
+  editor->setAttribute(Qt::WA_InputMethodEnabled, false);
+  editor->setValidator(new DigitsValidator(grid_->limitFor(index.row() + 1).length, editor));
+  return editor;
+}
+
+void ValueGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  auto* edit = static_cast<QLineEdit*>(editor);
+  const QString text = index.data(Qt::EditRole).toString();
+  edit->setText(text);
+  // A stored count longer than the row's limit shows whole; it may only shrink.
+  if (auto* v = qobject_cast<DigitsValidator*>(const_cast<QValidator*>(edit->validator())))
+    v->allowCurrentLength(static_cast<int>(text.size()));
+}
+
+void ValueGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  auto* edit = static_cast<QLineEdit*>(editor);
+  // An editor opened and closed without typing leaves the cell as it was, so a
+  // stored value above the row's maximum survives a look.
+  if (!edit->isModified()) return;
+  const std::uint32_t value = ClampCellText(edit->text(), grid_->limitFor(index.row() + 1).maximum);
+  model->setData(index, QString::number(value), Qt::EditRole);
+}
+
+void ValueGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                             const QModelIndex&) const {
+  editor->setGeometry(option.rect.adjusted(0, 0, -1, -1));
+}
+
+// --- ValueGrid -----------------------------------------------------------------------
+
+ValueGrid::ValueGrid(QWidget* parent) : QTableWidget(0, 2, parent) {
+  setHorizontalHeader(new FlatHeader(this));
+  verticalHeader()->hide();
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(kRowHeight + 1);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setCornerButtonEnabled(false);
+  setShowGrid(false);
+  setWordWrap(false);
+  setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+  setSelectionMode(SingleSelection);
+  setSelectionBehavior(SelectItems);
+  setEditTriggers(NoEditTriggers);
+  // Tab leaves the grid for the next control; the arrow keys move between cells.
+  setTabKeyNavigation(false);
+  setVerticalScrollMode(ScrollPerItem);
+  setItemDelegate(new ValueGridDelegate(this));
+  setAttribute(Qt::WA_InputMethodEnabled, false);
+  viewport()->setMouseTracking(true);
+  for (int c = 0; c < 2; ++c) setHorizontalHeaderItem(c, new QTableWidgetItem());
+}
+
+void ValueGrid::setLimits(std::function<GridLimit(int row)> limits) { limits_ = std::move(limits); }
+
+GridLimit ValueGrid::limitFor(int row) const { return limits_ ? limits_(row) : GridLimit{10, 0x7fffffff}; }
+
+void ValueGrid::SetRowCount(int rows) {
+  const int old = rowCount();
+  setRowCount(rows - 1);
+  for (int r = old; r < rows - 1; ++r) {
+    auto* label = new QTableWidgetItem();
+    // Label cells can never become current, as fixed cells cannot.
+    label->setFlags(Qt::NoItemFlags);
+    setItem(r, 0, label);
+    auto* value = new QTableWidgetItem();
+    value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+    setItem(r, 1, value);
+  }
+}
+
+QString ValueGrid::Cell(int column, int row) const {
+  const QTableWidgetItem* it = row == 0 ? horizontalHeaderItem(column) : item(row - 1, column);
+  return it ? it->text() : QString();
+}
+
+void ValueGrid::SetCell(int column, int row, const QString& text) {
+  QTableWidgetItem* it = row == 0 ? horizontalHeaderItem(column) : item(row - 1, column);
+  if (it) it->setText(text);
+}
+
+void ValueGrid::SetCurrentRow(int row) { setCurrentCell(row - 1, 1); }
+
+void ValueGrid::SetTopRow(int row) {
+  if (row >= 1 && row <= rowCount()) scrollTo(model()->index(row - 1, 1), PositionAtTop);
+}
+
+int ValueGrid::TopRow() const { return rowAt(0) + 1; }
+
+void ValueGrid::FinishEdit() {
+  if (state() != EditingState) return;
+  if (QWidget* editor = indexWidget(currentIndex())) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
+// Making a cell current switches in-place editing on when it is a value cell;
+// until then typing into the grid does nothing.
+void ValueGrid::sGridClick() { setEditTriggers(currentColumn() == 1 ? AnyKeyPressed | EditKeyPressed | SelectedClicked | DoubleClicked : NoEditTriggers); }
+
+void ValueGrid::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  const bool printable = !text.isEmpty() && text.at(0).isPrint() &&
+                         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  // A letter must not even open the editor.
+  if (printable && !IsDigitsOnly(text)) {
+    event->accept();
+    return;
+  }
+  QTableWidget::keyPressEvent(event);
+  if (IsNavigationKey(event->key())) sGridClick();
+}
+
+void ValueGrid::mouseReleaseEvent(QMouseEvent* event) {
+  QTableWidget::mouseReleaseEvent(event);
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid() && (index.flags() & Qt::ItemIsEnabled)) sGridClick();
+}
+
+void ValueGrid::mouseMoveEvent(QMouseEvent* event) {
+  sGridMouseMove(event->position().toPoint());
+  QTableWidget::mouseMoveEvent(event);
+}
+
+// The I-beam over the value column says "type here"; the header is a widget of
+// its own and keeps the arrow.
+void ValueGrid::sGridMouseMove(const QPoint& viewportPos) {
+  viewport()->setCursor(columnAt(viewportPos.x()) == 1 ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+void ValueGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  // Tab in the editor leaves the grid, as Tab does outside an edit, instead of
+  // opening the next cell.
+  if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+    QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+    return;
+  }
+  QTableWidget::closeEditor(editor, hint);
+}
+
+}  // namespace kestrow::gui
