@@ -28,7 +28,12 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
   }
 }
 
-std::string Quoted(std::string_view text) { return "\"" + Printable(text) + "\""; }
+// Appending instead of `"\"" + s` sidesteps a false -Wrestrict of GCC 12.
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(Printable(text)).push_back('"');
+  return quoted;
+}
 
 // A plain decimal number 0..max: digits only, so no sign, blank, hex prefix
 // or exponent, and never wrapped around on overflow.

@@ -324,7 +324,10 @@ int Info(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     }
     const HeroName name = ReadHeroName(slot);
     std::string indices;
-    for (const int i : name) indices += (indices.empty() ? "" : " ") + std::to_string(i);
+    for (const int i : name) {
+      if (!indices.empty()) indices.push_back(' ');
+      indices.append(std::to_string(i));
+    }
     char time[32];
     std::snprintf(time, sizeof time, "%u:%02u", static_cast<unsigned>(ReadHours(slot)),
                   static_cast<unsigned>(ReadMinutes(slot)));
