@@ -1,7 +1,5 @@
 #include "app/frm_main.h"
 
-#include <algorithm>
-
 #include <QCheckBox>
 #include <QFile>
 #include <QComboBox>
@@ -195,6 +193,8 @@ void TFrmMain::CreateCharacterTab() {
     const StatusField& field = kStatusFields[static_cast<std::size_t>(row - 1)];
     return GridLimit{static_cast<int>(field.Digits()), field.Max()};
   });
+  // A grid always has a current cell, the first value cell to begin with.
+  sGrid1->SetCurrentRow(1);
 
   grp1 = MakeGroup(tab1, "grp1", QStringLiteral("変更キャラ選択"), 128, 7, 244, 55);
   lblChara = MakeLabel(grp1, "lblChara", QStringLiteral("キャラクター名  :"), 12, 22);
@@ -240,9 +240,7 @@ void TFrmMain::CreateCharacterTab() {
   }
   chkSkilSet = new QCheckBox(QStringLiteral("スキル取得設定"), tab1);
   chkSkilSet->setObjectName(QStringLiteral("chkSkilSet"));
-  // Wider than the 101 pixels of the design when the style's indicator and
-  // spacing need it, so that the caption is never cut.
-  chkSkilSet->setGeometry(140, 240, std::max(101, chkSkilSet->sizeHint().width()), 17);
+  chkSkilSet->setGeometry(140, 240, 101, 17);
   chkSkilSet->raise();
 }
 

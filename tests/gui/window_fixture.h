@@ -1,0 +1,37 @@
+#pragma once
+// What the window tests share: the editor's look, a window answered by a
+// script, and finding its controls by their object names.
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+#include "app/appearance.h"
+#include "app/frm_main.h"
+#include "scripted_prompts.h"
+
+namespace kestrow::gui::test {
+
+inline void UseEditorAppearance() { ApplyAppearance(*static_cast<QApplication*>(QCoreApplication::instance())); }
+
+struct Window {
+  explicit Window(const QStringList& arguments = {}) : frm(std::make_unique<TFrmMain>(prompts, arguments)) {}
+
+  template <class T>
+  T* get(const char* name) const {
+    T* w = frm->findChild<T*>(QString::fromLatin1(name));
+    if (!w) qFatal("no control named %s", name);
+    return w;
+  }
+  // Shown and active, so that focus moves as it does for a user.
+  void ShowActive() const {
+    frm->show();
+    frm->activateWindow();
+    if (!QTest::qWaitForWindowActive(frm.get())) qWarning("window did not become active");
+  }
+
+  ScriptedPrompts prompts;
+  std::unique_ptr<TFrmMain> frm;
+};
+
+}  // namespace kestrow::gui::test
