@@ -9,4 +9,4 @@ KESTROW_BUILD_DIR="$build" "$here/scripts/build.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrowmanda-demo.XXXXXX")
 cp "$build/demo/demo.sav" "$work/demo.sav"
 echo "Demo save copied to $work/demo.sav"
-"$build/src/cli/kestrow-save" info "$work/demo.sav"
+exec "$build/src/app/kestrowmanda-editor" "$work/demo.sav"
