@@ -220,6 +220,31 @@ TEST_P(FaultInjection, EveryFailingCallOfTheSaveIsReportedAndLeavesOldOrNewBytes
   }
 }
 
+// A device that stores something else than it was given, and says it did:
+// only the read-back sees it, and the save must not report success.
+TEST_P(FaultInjection, EveryGarbledWriteIsCaughtByTheReadBack) {
+  const FileCase& c = GetParam();
+  for (int n = 1;; ++n) {
+    ASSERT_LE(n, kMaxCalls);
+    SCOPED_TRACE("garbled pwrite #" + std::to_string(n));
+    WriteOriginal();
+    FaultyFileOps ops(DefaultFileOps());
+    ops.LimitWrites(c.writeLimit);
+    ops.GarbleNthWrite(n);
+    SaveImage attempt = edited_;
+    const FileProblem problem = SaveSlot(path_.string(), attempt, c.slot, c.common, ops);
+    EXPECT_EQ(ops.OpenDescriptors(), 0);
+    if (ops.Calls(FileCall::Pwrite) < n) {
+      ASSERT_TRUE(problem.ok()) << problem.FullText();
+      break;
+    }
+    EXPECT_EQ(problem.error, FileError::WriteFailed);
+    EXPECT_FALSE(problem.message.empty());
+    ASSERT_TRUE(SaveSlot(path_.string(), attempt, c.slot, c.common).ok());
+    EXPECT_EQ(test::ReadFile(path_), expectedNew_);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, FaultInjection, testing::ValuesIn(kFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

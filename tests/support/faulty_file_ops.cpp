@@ -1,6 +1,8 @@
 #include "faulty_file_ops.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <vector>
 
 namespace kestrow::test {
 
@@ -66,7 +68,13 @@ ssize_t FaultyFileOps::Pwrite(int fd, const void* buf, size_t n, off_t offset) {
     }
     return -1;
   }
-  return inner_.Pwrite(fd, buf, writeLimit_ != 0 && n > writeLimit_ ? writeLimit_ : n, offset);
+  const std::size_t pass = writeLimit_ != 0 && n > writeLimit_ ? writeLimit_ : n;
+  if (Calls(FileCall::Pwrite) == garbleNth_ && pass > 0) {
+    std::vector<std::uint8_t> garbled(static_cast<const std::uint8_t*>(buf), static_cast<const std::uint8_t*>(buf) + pass);
+    garbled[0] = static_cast<std::uint8_t>(~garbled[0]);
+    return inner_.Pwrite(fd, garbled.data(), pass, offset);
+  }
+  return inner_.Pwrite(fd, buf, pass, offset);
 }
 
 int FaultyFileOps::Fdatasync(int fd) { return Fails(FileCall::Fdatasync) ? -1 : inner_.Fdatasync(fd); }

@@ -30,6 +30,9 @@ class FaultyFileOps : public FileOps {
   void LimitWrites(std::size_t maxBytes) { writeLimit_ = maxBytes; }
   // The failing pwrite first passes half of its bytes on, as a device that fails mid-write.
   void TearFailingWrite(bool tear) { tear_ = tear; }
+  // The nth pwrite (from 1) reports success but stores its first byte inverted,
+  // as a device that garbles data: only reading back can tell.
+  void GarbleNthWrite(int nth) { garbleNth_ = nth; }
   // Runs before every call, with the kind of call: lets a test change the file in between.
   void BeforeCall(std::function<void(FileCall)> hook) { before_ = std::move(hook); }
 
@@ -64,6 +67,7 @@ class FaultyFileOps : public FileOps {
   int injectedNth_ = 0;
   std::size_t writeLimit_ = 0;
   bool tear_ = false;
+  int garbleNth_ = 0;
   int open_ = 0;
   std::function<void(FileCall)> before_;
 };
