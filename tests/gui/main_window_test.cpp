@@ -69,6 +69,15 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.get<QTabWidget>("pgCtrl")->tabText(1), QStringLiteral("アイテム・その他設定 "));
   }
 
+  void exitClosesWithoutAQuestion() {
+    Window w;
+    w.frm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frm.get()));
+    w.get<QAction>("menuExit")->trigger();
+    QVERIFY(!w.frm->isVisible());
+    QVERIFY(w.prompts.questions.empty() && w.prompts.reports.empty());
+  }
+
   void menuItems_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "app/prompts.h"
@@ -158,6 +160,22 @@ class OpenSaveTest : public QObject {
     QCOMPARE(w.prompts.reports[0].caption, QStringLiteral("Error"));
     QCOMPARE(w.prompts.reports[0].text, message);
     QCOMPARE(w.prompts.reports[0].icon, Prompts::Icon::Information);
+    QVERIFY(InNoFileState(w));
+  }
+
+  // The size check passed but reading did not: the system's reason is shown.
+  void unreadableFileReportsTheReason() {
+    if (::geteuid() == 0) QSKIP("root reads every file");
+    TempDir dir;
+    const auto file = dir / "locked.sav";
+    WriteFile(file, MakeFileBytes(MakeImage(16), 8192));
+    QCOMPARE(::chmod(file.c_str(), 0), 0);
+    Window w;
+    Open(w, file);
+    QCOMPARE(w.prompts.reports.size(), std::size_t{1});
+    QCOMPARE(w.prompts.reports[0].caption, QStringLiteral("Error"));
+    QCOMPARE(w.prompts.reports[0].text,
+             QString::fromUtf8(kMsgReadFailed) + u'\n' + QString::fromLocal8Bit(std::strerror(EACCES)));
     QVERIFY(InNoFileState(w));
   }
 

@@ -1,9 +1,11 @@
-// Grabs both pages of the window in its no-file state to PNG files, for a
-// person to look at; the test fails only when a picture cannot be written.
+// Grabs both pages of the window in its no-file state, and a grid cell being
+// edited, to PNG files for a person to look at; the test fails only when a
+// picture cannot be written.
 #include <QDir>
 #include <QTabWidget>
 #include <QTest>
 
+#include "controls/value_grid.h"
 #include "window_fixture.h"
 
 namespace kestrow::gui::test {
@@ -25,6 +27,14 @@ class ScreenshotTest : public QObject {
       const QString file = QDir(dir).filePath(QStringLiteral("screenshot-tab%1.png").arg(page + 1));
       QVERIFY2(w.frm->grab().save(file), qPrintable(file));
     }
+    // And a cell being edited, to see the editor sit in its cell.
+    pages->setCurrentIndex(0);
+    auto* grid = w.get<ValueGrid>("sGrid1");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, 1)).center());
+    for (char c : {'9', '9', '9'}) QTest::keyClick(QApplication::focusWidget(), c);
+    QTest::qWait(20);
+    const QString file = QDir(dir).filePath(QStringLiteral("screenshot-editing.png"));
+    QVERIFY2(w.frm->grab().save(file), qPrintable(file));
   }
 };
 
