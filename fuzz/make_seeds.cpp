@@ -3,6 +3,7 @@
 // changing an input layout:
 //   cmake --build BUILD --target fuzz_make_seeds && BUILD/fuzz/fuzz_make_seeds fuzz/corpus
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -123,6 +124,41 @@ void OpenEditSaveSeeds(const fs::path& dir) {
                          {}));
 }
 
+// Byte 0: bit 0 the slot, bit 1 "name=" in front; then the text.
+void CliAssignmentSeeds(const fs::path& dir) {
+  fs::create_directories(dir);
+  struct Seed {
+    const char* file;
+    std::uint8_t control;
+    std::string text;
+  };
+  const Seed seeds[] = {
+      {"money", 0, "money=500000"},
+      {"money_too_large", 1, "money=2100000001"},
+      {"time", 0, "hours=99"},
+      {"status", 1, "char.20.health=255"},
+      {"weapon", 0, "char.3.weapon=42"},
+      {"head_none", 0, "char.3.head=1"},
+      {"all_items", 1, "inv.6.*=99"},
+      {"one_count", 0, "inv.0.80=31"},
+      {"party", 0, "party=0,1,2,5"},
+      {"party_nobody", 1, "party="},
+      {"complete", 0, "complete=units,skills"},
+      {"skills", 1, "skills.3=learn-all"},
+      {"name_codes", 0, "name.codes=1,2,3,4,5,0"},
+      {"name_katakana", 0, "name=\u30EA\u30AA"},
+      {"name_half_width_voiced", 2, "\uFF76\uFF9E\uFF8A\uFF9F\uFF73\uFF9E"},
+      {"name_ascii_and_aliases", 2, "ab \u301C\u2212"},
+      {"control_and_invalid_bytes", 1, "\x01\xFF=\xC3"},
+  };
+  for (const Seed& s : seeds) {
+    Bytes bytes(1 + s.text.size());
+    bytes[0] = s.control;
+    std::copy(s.text.begin(), s.text.end(), bytes.begin() + 1);
+    Write(dir / s.file, bytes);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,5 +167,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   OpenEditSaveSeeds(fs::path(argv[1]) / "open_edit_save");
+  CliAssignmentSeeds(fs::path(argv[1]) / "cli_assignment");
   return 0;
 }
