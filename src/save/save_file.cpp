@@ -114,6 +114,13 @@ OpenResult OpenSaveFile(const std::string& path, FileOps& ops) {
     result.problem = Problem(FileError::Unsupported, kMsgUnsupported, "not a regular file");
     return result;
   }
+  // The size checked above chose the image offset; a file replaced or resized
+  // since would be read at the wrong place (and later saved at another).
+  if (ok && static_cast<std::uint64_t>(fst.st_size) != size) {
+    (void)ops.Close(fd);
+    result.problem = Problem(FileError::ReadFailed, kMsgReadFailed, "the file changed while it was being opened");
+    return result;
+  }
   ok = ok && ReadFully(ops, fd, save.image.header.data(), kHeaderSize, static_cast<off_t>(b + kHeaderFileOffset));
   ok = ok && ReadFully(ops, fd, save.image.common.data(), kCommonSize, static_cast<off_t>(b + kCommonFileOffset));
   ok = ok && ReadFully(ops, fd, save.image.slots.data(), kSlotAreaSize, static_cast<off_t>(b + kSlotAreaFileOffset));

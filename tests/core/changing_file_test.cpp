@@ -175,6 +175,16 @@ TEST(ChangedDuringOpen, BetweenTheSizeCheckAndTheRead) {
   };
   const Case cases[] = {
       {"truncated", [](const fs::path& p) { Resize(p, 100); }, FileError::ReadFailed},
+      {"grown_past_524288", [](const fs::path& p) { Resize(p, 524289); }, FileError::ReadFailed},
+      // The size decided the image offset: a prefixed .sav cut to 8192 bytes
+      // would be read at 154 and later saved at 0, shifted by 154 bytes.
+      {"cut_to_8192",
+       [](const fs::path& p) {
+         Bytes cut = test::ReadFile(p);
+         cut.resize(8192);
+         test::WriteFile(p, cut);
+       },
+       FileError::ReadFailed},
       {"deleted", [](const fs::path& p) { fs::remove(p); }, FileError::ReadFailed},
       {"replaced_by_directory",
        [](const fs::path& p) {
@@ -186,8 +196,8 @@ TEST(ChangedDuringOpen, BetweenTheSizeCheckAndTheRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
-    const fs::path p = dir / "opening.dsv";
-    test::WriteFile(p, test::MakeFileBytes(test::MakeImage(32)));
+    const fs::path p = dir / "opening.sav";
+    test::WriteFile(p, test::MakeFileBytes(test::MakeImage(32), 8346, 154));
     test::FaultyFileOps ops(DefaultFileOps());
     bool changed = false;
     ops.BeforeCall([&](test::FileCall call) {
