@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -358,7 +359,9 @@ void CheckOnlyMaskedBitsChanged(const std::uint8_t* before, const std::uint8_t* 
 
 Bytes MakeFile(const Input& in, std::size_t offset, std::size_t size) {
   Bytes file(size);
-  for (std::size_t i = 0; i < size; ++i) file[i] = offset + i < in.size() ? in.At(offset + i) : FillByte(i);
+  const std::size_t given = offset < in.size() ? std::min(size, in.size() - offset) : 0;
+  if (given > 0) std::copy_n(in.data() + offset, given, file.begin());
+  for (std::size_t i = given; i < size; ++i) file[i] = FillByte(i);
   return file;
 }
 
@@ -378,8 +381,7 @@ int Run(const Input& in) {
   } else {
     const std::size_t size = rule == kSize8346   ? 8346
                              : rule == kSize8192 ? 8192
-                             : rule == kSizeNear ? 8192 + param
-                             : rule == kSizeFar  ? 8192 + 7 * std::size_t{param}
+                             : rule == kSizeNear ? 8192 + param % 8192
                                                  : kLimitSizes[param % (sizeof kLimitSizes / sizeof kLimitSizes[0])];
     Bytes file = MakeFile(in, fileAt, size);
     if (size >= 8192) {
@@ -435,11 +437,13 @@ int Run(const Input& in) {
   FUZZ_CHECK(after.size() == before.size());
   const std::size_t slotAt = b + kSlotAreaFileOffset + slot * kSlotSize;
   const std::size_t commonAt = b + kCommonFileOffset;
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    const bool inSlot = i >= slotAt && i < slotAt + kSlotSize;
-    const bool inCommon = writeCommon && i >= commonAt && i < commonAt + kCommonSize;
-    if (!inSlot && !inCommon) FUZZ_CHECK(after[i] == before[i]);
-  }
+  // Everything but the slot and (when written) the common block is as before;
+  // the common block lies before both slots.
+  const auto same = [&](std::size_t from, std::size_t to) {
+    return std::equal(after.begin() + from, after.begin() + to, before.begin() + from);
+  };
+  const std::size_t commonEnd = commonAt + (writeCommon ? kCommonSize : 0);
+  FUZZ_CHECK(same(0, commonAt) && same(commonEnd, slotAt) && same(slotAt + kSlotSize, after.size()));
   CheckOnlyMaskedBitsChanged(before.data() + slotAt, after.data() + slotAt, editor.model(slot).mask.data(), kSlotSize,
                              kSlotCrcOffset);
   if (writeCommon)

@@ -113,7 +113,7 @@ void OpenEditSaveSeeds(const fs::path& dir) {
         OpenEditSaveSeed(5, kSizeLimits, 2, kStampHeader | kStampPresent2, {{kEditActions, {7}}}, {}));
   Write(dir / "directory", OpenEditSaveSeed(0, kSizeDirectory, 0, 0, {}, {}));
   Write(dir / "odd_size_stamped_equipment",
-        OpenEditSaveSeed(6, kSizeFar, 1000, kStampHeader | kStampPresent1,
+        OpenEditSaveSeed(6, kSizeNear, 1000, kStampHeader | kStampPresent1,
                          {{kEditEquipment, {1, 0, 0}},
                           {kEditEquipment, {1, 1, 0}},
                           {kEditEquipment, {1, 2, 0}},

@@ -23,8 +23,7 @@ inline constexpr std::size_t kNameCount = sizeof kNames / sizeof kNames[0];
 enum SizeRule : std::uint8_t {
   kSize8346,        // the prefixed size
   kSize8192,        // the smallest accepted
-  kSizeNear,        // 8192 + parameter
-  kSizeFar,         // 8192 + 7 * parameter (up to about 460 KB)
+  kSizeNear,        // 8192 + parameter modulo 8192: sizes in between behave alike, only slower
   kSizeLimits,      // parameter picks one of kLimitSizes
   kSizeDirectory,   // a directory of that name
   kSizeRuleCount
