@@ -28,6 +28,7 @@ class QTabWidget;
 namespace kestrow::gui {
 
 class Prompts;
+class TFrmName;
 class TMyEdit;
 class ValueGrid;
 
@@ -48,6 +49,13 @@ class TFrmMain : public QMainWindow {
   int currentCharacter() const { return currentCharacter_; }
   std::size_t currentCategory() const { return currentCategory_; }
   const SaveImage& image() const { return image_; }
+  // The hero name indices kept between reading the slot and writing it.
+  const HeroName& heroName() const { return heroName_; }
+
+  // The rename dialog is created after the window (a file named on the
+  // command line is opened while the window is built, before it exists) and
+  // handed over here; its commit sets the hero name indices and the name box.
+  void SetRenameDialog(TFrmName* dialog);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,6 +90,7 @@ class TFrmMain : public QMainWindow {
   void edtStDblClick(int tag);
 
   // The editors: each shows one part of the current slot and commits it back.
+  SlotSpan CurrentSlot() { return image_.Slot(slot_); }
   void ShowCharacter();
   void CommitCharacter();
   void ShowInventory();
@@ -94,6 +103,8 @@ class TFrmMain : public QMainWindow {
   // Editor handlers
   void cmbCharaClick();
   void cmbItemSetClick();
+  void SelectInventoryCategory();
+  void SetAllCounts();
   void btnSetStatusClick(int tag);
   void chkSkilSetClick();
   void btnRenameClick();
@@ -117,6 +128,7 @@ class TFrmMain : public QMainWindow {
   bool pasteAvailable_ = false;  // a character was copied in this file and slot
   bool undoAvailable_ = false;   // a paste can be taken back
   HeroName heroName_{};
+  TFrmName* nameDialog_ = nullptr;
   bool startedWithArguments_ = false;
 
   // --- Controls, named as their object names ---

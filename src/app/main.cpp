@@ -6,6 +6,7 @@
 #include "app/appearance.h"
 #include "app/frm_main.h"
 #include "app/prompts.h"
+#include "app/rename_dialog.h"
 #include "app/single_instance.h"
 
 namespace {
@@ -45,7 +46,11 @@ int main(int argc, char* argv[]) {
   kestrow::gui::ApplyAppearance(app);
 
   kestrow::gui::DialogPrompts prompts;
+  // The window opens a file named on the command line while it is built; the
+  // rename dialog comes after it, centred on it.
   kestrow::gui::TFrmMain window(prompts, QApplication::arguments().mid(1));
+  kestrow::gui::TFrmName nameDialog(&window);
+  window.SetRenameDialog(&nameDialog);
   window.show();
   app.exec();
   return 0;

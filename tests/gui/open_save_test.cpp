@@ -18,6 +18,7 @@
 
 #include "app/prompts.h"
 #include "controls/value_grid.h"
+#include "editor_fixtures.h"
 #include "fixtures.h"
 #include "inventory/completion.h"
 #include "save/save_file.h"
@@ -57,10 +58,11 @@ bool InNoFileState(const Window& w) {
 }
 
 // A save image whose stored checksums are all stale: saving has something to
-// change even while the editors commit nothing, and a common block written
-// when it should not be shows in the file.
+// change even where the editors write back what they read, and a common block
+// written when it should not be shows in the file. Settled, so that the only
+// changes a save makes are the checksums and the completion flags.
 SaveImage StaleChecksumImage() {
-  SaveImage image = MakeImage(11);
+  SaveImage image = SettledImage(11);
   image.Slot(0)[kSlotCrcOffset + 1] ^= 0x33;
   image.Slot(1)[kSlotCrcOffset] ^= 0x5A;
   image.common[kCommonCrcOffset] ^= 0x77;

@@ -1,6 +1,7 @@
 #pragma once
 // What the window tests share: the editor's look, a window answered by a
-// script, and finding its controls by their object names.
+// script (with its rename dialog, made after it as at start-up), and finding
+// its controls by their object names.
 
 #include <QApplication>
 #include <QTest>
@@ -8,6 +9,7 @@
 
 #include "app/appearance.h"
 #include "app/frm_main.h"
+#include "app/rename_dialog.h"
 #include "scripted_prompts.h"
 
 namespace kestrow::gui::test {
@@ -15,7 +17,10 @@ namespace kestrow::gui::test {
 inline void UseEditorAppearance() { ApplyAppearance(*static_cast<QApplication*>(QCoreApplication::instance())); }
 
 struct Window {
-  explicit Window(const QStringList& arguments = {}) : frm(std::make_unique<TFrmMain>(prompts, arguments)) {}
+  explicit Window(const QStringList& arguments = {})
+      : frm(std::make_unique<TFrmMain>(prompts, arguments)), nameDialog(std::make_unique<TFrmName>(frm.get())) {
+    frm->SetRenameDialog(nameDialog.get());
+  }
 
   template <class T>
   T* get(const char* name) const {
@@ -32,6 +37,7 @@ struct Window {
 
   ScriptedPrompts prompts;
   std::unique_ptr<TFrmMain> frm;
+  std::unique_ptr<TFrmName> nameDialog;  // goes before the window it belongs to
 };
 
 }  // namespace kestrow::gui::test
