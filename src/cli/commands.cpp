@@ -2,8 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -13,6 +17,9 @@
 #include "character/character_record.h"
 #include "character/skills.h"
 #include "cli/assignment.h"
+#include "cli/backup.h"
+#include "cli/diff.h"
+#include "cli/patch.h"
 #include "inventory/completion.h"
 #include "inventory/inventory.h"
 #include "inventory/progress.h"
@@ -64,13 +71,18 @@ std::string CategoryList() {
 
 const char* kExitCodes =
     "Exit status:\n"
-    "  0  success\n"
-    "  1  check: the header or a checksum is not right\n"
+    "  0  success; diff: no differences\n"
+    "  1  check: the header or a checksum is not right; diff: the saves differ\n"
     "  2  usage error, invalid assignment, or --slot names a slot that holds no game\n"
     "  3  the file is not a save this tool can edit (not a regular file, size outside\n"
     "     8192..524288 bytes, wrong header, no slot holds a game), or it stopped\n"
     "     being one between reading and saving\n"
-    "  4  the system failed to read or write the file (its error text is shown)\n";
+    "  4  the system failed to read or write a file (its error text is shown)\n";
+
+const char* kBackupHelp =
+    "  --backup   before writing, copy the whole file to FILE.YYYYMMDD-HHMMSS.bak\n"
+    "             next to it and print where; an existing file of that name is never\n"
+    "             replaced (-2, -3, ... is added instead). No copy, nothing written.\n";
 
 }  // namespace
 
@@ -87,8 +99,14 @@ std::string ToolHelp() {
              "                                    each slot's name, money, time and party\n"
              "  dump FILE [--slot N]              the decoded file as JSON, raw stored values\n"
              "  set FILE [--slot N] ASSIGNMENT... edit one slot and save it in place\n"
+             "  apply FILE PATCH.json [--slot N]  set every field a document shaped like\n"
+             "                                    dump's output names\n"
+             "  copy-slot FILE FROM TO            copy one slot over the other\n"
              "  check FILE                        verify the header and all checksums\n"
+             "  diff A B [--slot N]               every field and byte run that differs\n"
+             "  diff A --slots                    the same between the two slots of A\n"
              "\n"
+             "set, apply and copy-slot take --backup: copy the file first.\n"
              "Run 'kestrow-save COMMAND --help' for the details of a command.\n"
              "\n") +
          kExitCodes;
@@ -122,7 +140,8 @@ std::string CommandHelp(const std::string& command) {
            "nothing is written (exit 2). Fields not named keep their bytes.\n"
            "\n"
            "  --slot N   1 or 2; default: the first slot that holds a game. A slot that\n"
-           "             holds no game is an error (exit 2).\n"
+           "             holds no game is an error (exit 2).\n" +
+           std::string(kBackupHelp) +
            "\n"
            "Assignments (numbers are plain decimal digits, no sign or blank):\n"
            "  money=N                  0..2100000000\n"
@@ -152,6 +171,58 @@ std::string CommandHelp(const std::string& command) {
            "block and of every slot that holds a game match their contents; otherwise\n"
            "exit 1, naming what does not match. A file that is no save at all (size,\n"
            "no slot holding a game) is rejected with exit 3, as by the other commands.\n";
+  if (command == "apply")
+    return "Usage: kestrow-save apply FILE PATCH.json [--slot N] [--backup]\n"
+           "\n"
+           "Sets every field that PATCH.json names, the document being shaped like the\n"
+           "output of 'kestrow-save dump': edit a dump and apply it. Each field becomes\n"
+           "the assignment 'set' takes (money=N, char.C.lv=N, inv.CAT.J=N, name=TEXT,\n"
+           "name.codes=..., party=..., skills.C=OP) and is checked exactly like it; if any\n"
+           "is invalid nothing is written (exit 2). A field whose value equals what the\n"
+           "file holds is left alone, bytes and all, so values the file holds outside\n"
+           "set's ranges do not stop a patch that only repeats them. Only slots with a\n"
+           "change are written; with no change at all the file is not written.\n"
+           "\n"
+           "Fields of a slot: money, hours, minutes, actions, hero_name {text, indices}\n"
+           "(change one of the two), party, characters (each with its index, and any of\n"
+           "status, equipment, skills {acquired, mastery}) and inventory (seven lists;\n"
+           "null leaves a category alone). Skills can only be set to what master,\n"
+           "learn-all or forget make of the current ones (complete=skills on top for the\n"
+           "display flags). size, image_offset, header_valid, common, present,\n"
+           "crc_stored, crc_valid, party_raw and a character's name are shown by dump\n"
+           "and ignored here; any other key is an error.\n"
+           "\n"
+           "  --slot N   apply the document's only slot to slot N (1 or 2) instead of\n"
+           "             the slot it names. Without it each entry's \"slot\" says where.\n"
+           "             A slot that holds no game is an error (exit 2).\n" +
+           std::string(kBackupHelp);
+  if (command == "copy-slot")
+    return "Usage: kestrow-save copy-slot FILE FROM TO [--backup]\n"
+           "\n"
+           "Copies slot FROM (1 or 2) over slot TO with a fresh checksum, for example to\n"
+           "keep a second copy of a game before experimenting. Only slot TO is written.\n"
+           "A FROM slot that holds no game is refused (exit 2).\n"
+           "\n" +
+           std::string(kBackupHelp);
+  if (command == "diff")
+    return "Usage: kestrow-save diff A B [--slot N]\n"
+           "       kestrow-save diff A --slots\n"
+           "\n"
+           "Prints every decoded field that differs between the saves A and B as\n"
+           "'field: old -> new', with the keys set uses (money, char.3.lv, inv.6.48,\n"
+           "name) or those of dump (crc_stored, party_raw, skills.3.mastery), then each\n"
+           "run of bytes that differs where no field is decoded, as\n"
+           "'bytes FIRST..LAST: old -> new' (offsets from the start of the slot or\n"
+           "block, longer runs shortened). Without options the file sizes, image\n"
+           "offsets, headers, common blocks ('common.' lines) and both slots ('slot1.',\n"
+           "'slot2.') are compared. Only the header, the common block and the slots are\n"
+           "read; the other bytes of the files are not compared.\n"
+           "\n"
+           "  --slot N   compare slot N (1 or 2) of A with slot N of B, nothing else\n"
+           "  --slots    compare slot 1 of A (old) with slot 2 of A (new)\n"
+           "\n"
+           "Slots are compared whether or not they hold a game. Exit 0 when nothing\n"
+           "differs, 1 when something does.\n";
   return {};
 }
 
@@ -162,8 +233,13 @@ namespace {
 struct CommandLine {
   std::vector<std::string> operands;
   std::optional<std::size_t> slot;  // 0 or 1
+  bool backup = false;
+  bool slots = false;  // diff --slots
   bool help = false;
 };
+
+// The options a command takes besides --help.
+enum Options : unsigned { kNoOptions = 0, kSlotOption = 1, kBackupOption = 2, kSlotsOption = 4 };
 
 int UsageError(std::ostream& err, const std::string& command, const std::string& why) {
   err << kTool << ": " << why << "\n"
@@ -179,7 +255,7 @@ bool ParseSlotNumber(const std::string& text, std::optional<std::size_t>& slot) 
 }
 
 // false after reporting a usage error.
-bool ParseCommandLine(const std::string& command, const std::vector<std::string>& args, bool slotOption,
+bool ParseCommandLine(const std::string& command, const std::vector<std::string>& args, unsigned options,
                       CommandLine& cl, std::ostream& err, int& code) {
   bool optionsDone = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -192,7 +268,11 @@ bool ParseCommandLine(const std::string& command, const std::vector<std::string>
       optionsDone = true;
     } else if (a == "--help" || a == "-h") {
       cl.help = true;
-    } else if (slotOption && (a == "--slot" || a.starts_with("--slot="))) {
+    } else if ((options & kBackupOption) && a == "--backup") {
+      cl.backup = true;
+    } else if ((options & kSlotsOption) && a == "--slots") {
+      cl.slots = true;
+    } else if ((options & kSlotOption) && (a == "--slot" || a.starts_with("--slot="))) {
       std::string value;
       if (a == "--slot") {
         if (i + 1 == args.size()) {
@@ -276,20 +356,6 @@ std::optional<std::size_t> ChooseSlot(const OpenedSave& save, std::optional<std:
 }
 
 // --- info --------------------------------------------------------------------------
-
-std::string HeaderText(const SaveImage& image) {
-  std::string s;
-  for (const std::uint8_t b : image.header) {
-    if (b >= 0x20 && b < 0x7F) {
-      s += static_cast<char>(b);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(b));
-      s += buf;
-    }
-  }
-  return s;
-}
 
 std::string CrcState(std::uint32_t stored, std::uint32_t computed) {
   if (stored == computed) return "CRC " + Hex32(stored) + " matches";
@@ -420,6 +486,37 @@ int Dump(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   return kExitOk;
 }
 
+// --- Writing -----------------------------------------------------------------------
+
+// With --backup, the copy comes first; false after reporting why it failed,
+// and then nothing may be written.
+bool BackUpIfAsked(const CommandLine& cl, const std::string& path, std::ostream& out, std::ostream& err,
+                   int& code) {
+  if (!cl.backup) return true;
+  const BackupResult backup = BackUpFile(path, std::time(nullptr));
+  if (!backup.error.empty()) {
+    err << kTool << ": " << Printable(backup.error) << "\n" << kTool << ": nothing was written.\n";
+    code = kExitIo;
+    return false;
+  }
+  out << "backup: " << Printable(backup.path) << "\n";
+  return true;
+}
+
+// Applies parsed assignments to one slot and saves it, as the editor saves.
+int ApplyAndSave(const std::string& path, SaveImage& image, std::size_t slot,
+                 const std::vector<Assignment>& assignments, std::ostream& out, std::ostream& err) {
+  CompletionFlags flags;
+  for (const Assignment& a : assignments) ApplyAssignment(a, image, slot, flags);
+  ApplyCompletionFlags(image, slot, flags);
+  const bool writeCommon = flags.TouchesCommonBlock();
+  const FileProblem problem = SaveSlot(path, image, slot, writeCommon);
+  if (!problem.ok()) return ReportProblem(err, path, problem);
+  out << "saved slot " << slot + 1 << (writeCommon ? " and the common block" : "") << " of " << Printable(path)
+      << "\n";
+  return kExitOk;
+}
+
 // --- set ---------------------------------------------------------------------------
 
 int Set(const CommandLine& cl, std::ostream& out, std::ostream& err) {
@@ -445,16 +542,170 @@ int Set(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   if (!save) return code;
   const auto slot = ChooseSlot(*save, cl.slot, "set", path, err, code);
   if (!slot) return code;
+  if (!BackUpIfAsked(cl, path, out, err, code)) return code;
+  return ApplyAndSave(path, save->image, *slot, assignments, out, err);
+}
 
-  CompletionFlags flags;
-  for (const Assignment& a : assignments) ApplyAssignment(a, save->image, *slot, flags);
-  ApplyCompletionFlags(save->image, *slot, flags);
-  const bool writeCommon = flags.TouchesCommonBlock();
-  const FileProblem problem = SaveSlot(path, save->image, *slot, writeCommon);
-  if (!problem.ok()) return ReportProblem(err, path, problem);
-  out << "saved slot " << *slot + 1 << (writeCommon ? " and the common block" : "") << " of " << Printable(path)
-      << "\n";
+// --- apply -------------------------------------------------------------------------
+
+// The whole of a small text file; false with the system's reason in `why`.
+bool ReadTextFile(const std::string& path, std::string& text, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    why = SystemErrorText(errno);
+    return false;
+  }
+  struct ::stat st {};
+  if (::fstat(fd, &st) != 0) {
+    why = SystemErrorText(errno);
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+    ::close(fd);
+    return false;
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = SystemErrorText(errno);
+      ::close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    text.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return true;
+}
+
+int Apply(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  const std::string& path = cl.operands[0];
+  const std::string& patchPath = cl.operands[1];
+  std::string text, why;
+  if (!ReadTextFile(patchPath, text, why)) {
+    err << kTool << ": " << Printable(patchPath) << ": " << why << "\n";
+    return kExitIo;
+  }
+  int code = kExitOk;
+  auto save = Load(path, err, code);
+  if (!save) return code;
+
+  const PatchPlan plan = PlanPatch(text, save->image, cl.slot);
+  bool invalid = false;
+  for (const std::string& e : plan.errors) {
+    err << kTool << ": " << Printable(patchPath) << ": " << Printable(e) << "\n";
+    invalid = true;
+  }
+  struct Edit {
+    std::size_t slot;
+    std::vector<Assignment> assignments;
+  };
+  std::vector<Edit> edits;
+  for (const SlotPatch& patch : plan.slots) {
+    Edit edit{patch.slot, {}};
+    for (const std::string& a : patch.assignments) {
+      ParsedAssignment parsed = ParseAssignment(a);
+      if (!parsed.assignment) {
+        err << kTool << ": " << Printable(patchPath) << ": slot " << patch.slot + 1 << ": invalid assignment \""
+            << Printable(a) << "\": " << parsed.error << "\n";
+        invalid = true;
+        continue;
+      }
+      edit.assignments.push_back(std::move(*parsed.assignment));
+    }
+    if (!edit.assignments.empty()) edits.push_back(std::move(edit));
+  }
+  if (invalid) {
+    err << kTool << ": nothing was written.\n";
+    return kExitUsage;
+  }
+  for (const Edit& edit : edits)
+    if (!ChooseSlot(*save, edit.slot, "apply", path, err, code)) return code;
+  if (edits.empty()) {
+    out << "nothing to change in " << Printable(path) << "; it was not written\n";
+    return kExitOk;
+  }
+
+  if (!BackUpIfAsked(cl, path, out, err, code)) return code;
+  for (const Edit& edit : edits) {
+    code = ApplyAndSave(path, save->image, edit.slot, edit.assignments, out, err);
+    if (code != kExitOk) return code;
+  }
   return kExitOk;
+}
+
+// --- copy-slot -----------------------------------------------------------------------
+
+int CopySlotCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  const std::string& path = cl.operands[0];
+  std::optional<std::size_t> from, to;
+  if (!ParseSlotNumber(cl.operands[1], from))
+    return UsageError(err, "copy-slot", "FROM: \"" + Printable(cl.operands[1]) + "\" is not a slot number, 1 or 2");
+  if (!ParseSlotNumber(cl.operands[2], to))
+    return UsageError(err, "copy-slot", "TO: \"" + Printable(cl.operands[2]) + "\" is not a slot number, 1 or 2");
+  if (*from == *to) return UsageError(err, "copy-slot", "FROM and TO are the same slot");
+
+  int code = kExitOk;
+  auto save = Load(path, err, code);
+  if (!save) return code;
+  if (!save->present[*from]) {
+    return UsageError(err, "copy-slot",
+                      Printable(path) + ": slot " + std::to_string(*from + 1) +
+                          " holds no game (its slot-present byte is 0); nothing to copy");
+  }
+  if (!BackUpIfAsked(cl, path, out, err, code)) return code;
+  const ConstSlotSpan source = std::as_const(save->image).Slot(*from);
+  const bool sourceCrcValid = StoredSlotCrc(source) == ComputeSlotCrc(source);
+  CopySlot(save->image, *from, *to);
+  const FileProblem problem = SaveSlot(path, save->image, *to, false);
+  if (!problem.ok()) return ReportProblem(err, path, problem);
+  out << "copied slot " << *from + 1 << " over slot " << *to + 1 << " of " << Printable(path) << "\n";
+  if (!sourceCrcValid)
+    out << "note: slot " << *from + 1
+        << "'s stored checksum did not match its contents; the copy has a fresh one\n";
+  return kExitOk;
+}
+
+// --- diff --------------------------------------------------------------------------
+
+int Diff(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  if (cl.slots && cl.slot) return UsageError(err, "diff", "--slot and --slots cannot be combined");
+  if (cl.slots && cl.operands.size() != 1)
+    return UsageError(err, "diff", "--slots compares the two slots of one file; give only that file");
+  if (!cl.slots && cl.operands.size() != 2)
+    return UsageError(err, "diff", "a second save file is needed (or --slots for the two slots of one)");
+
+  int code = kExitOk;
+  const auto a = Load(cl.operands[0], err, code);
+  if (!a) return code;
+  std::vector<std::string> lines;
+  const auto addAll = [&](const std::vector<Difference>& diffs, const std::string& region) {
+    for (const Difference& d : diffs) lines.push_back(d.Line(region));
+  };
+  if (cl.slots) {
+    addAll(DiffSlots(a->image.Slot(0), a->image.Slot(1)), "");
+  } else {
+    const auto b = Load(cl.operands[1], err, code);
+    if (!b) return code;
+    if (cl.slot) {
+      addAll(DiffSlots(a->image.Slot(*cl.slot), b->image.Slot(*cl.slot)), "");
+    } else {
+      if (a->fileSize != b->fileSize)
+        lines.push_back("size: " + std::to_string(a->fileSize) + " -> " + std::to_string(b->fileSize));
+      if (a->imageOffset != b->imageOffset)
+        lines.push_back("image_offset: " + std::to_string(a->imageOffset) + " -> " + std::to_string(b->imageOffset));
+      addAll(DiffHeaders(a->image, b->image), "");
+      addAll(DiffCommonBlocks(a->image.common, b->image.common), "common");
+      for (std::size_t s = 0; s < kSlotCount; ++s)
+        addAll(DiffSlots(a->image.Slot(s), b->image.Slot(s)), "slot" + std::to_string(s + 1));
+    }
+  }
+  for (const std::string& line : lines) out << line << "\n";
+  return lines.empty() ? kExitOk : kExitDifferent;
 }
 
 // --- check -------------------------------------------------------------------------
@@ -497,16 +748,21 @@ int Check(const CommandLine& cl, std::ostream& out, std::ostream& err) {
 struct CommandInfo {
   const char* name;
   int (*run)(const CommandLine&, std::ostream&, std::ostream&);
-  bool slotOption;
+  unsigned options;
   std::size_t minOperands;
   std::size_t maxOperands;
+  const char* missing;  // what is missing when fewer than minOperands (but the file) are given
 };
 
+constexpr std::size_t kAny = static_cast<std::size_t>(-1);
 constexpr CommandInfo kCommands[] = {
-    {"info", Info, false, 1, 1},
-    {"dump", Dump, true, 1, 1},
-    {"set", Set, true, 2, static_cast<std::size_t>(-1)},
-    {"check", Check, false, 1, 1},
+    {"info", Info, kNoOptions, 1, 1, ""},
+    {"dump", Dump, kSlotOption, 1, 1, ""},
+    {"set", Set, kSlotOption | kBackupOption, 2, kAny, "no assignment given"},
+    {"apply", Apply, kSlotOption | kBackupOption, 2, 2, "the patch file is missing"},
+    {"copy-slot", CopySlotCommand, kBackupOption, 3, 3, "copy-slot needs the slots FROM and TO, 1 or 2"},
+    {"check", Check, kNoOptions, 1, 1, ""},
+    {"diff", Diff, kSlotOption | kSlotsOption, 1, 2, ""},
 };
 
 }  // namespace
@@ -531,7 +787,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (command != c.name) continue;
     CommandLine cl;
     int code = kExitOk;
-    if (!ParseCommandLine(command, std::vector<std::string>(args.begin() + 1, args.end()), c.slotOption, cl, err,
+    if (!ParseCommandLine(command, std::vector<std::string>(args.begin() + 1, args.end()), c.options, cl, err,
                           code))
       return code;
     if (cl.help) {
@@ -539,7 +795,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return kExitOk;
     }
     if (cl.operands.empty()) return UsageError(err, command, "the save file is missing");
-    if (cl.operands.size() < c.minOperands) return UsageError(err, command, "no assignment given");
+    if (cl.operands.size() < c.minOperands) return UsageError(err, command, c.missing);
     if (cl.operands.size() > c.maxOperands)
       return UsageError(err, command, "unexpected argument \"" + Printable(cl.operands[c.maxOperands]) + "\"");
     return c.run(cl, out, err);

@@ -11,6 +11,7 @@ namespace kestrow::cli {
 enum ExitCode : int {
   kExitOk = 0,
   kExitCheckFailed = 1,
+  kExitDifferent = 1,  // diff: the saves differ
   kExitUsage = 2,     // bad command line, invalid assignment, slot not present
   kExitRejected = 3,  // not a save this tool can edit
   kExitIo = 4,        // the system failed a read or write

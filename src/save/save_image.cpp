@@ -1,6 +1,7 @@
 #include "save/save_image.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "save/byte_order.h"
 #include "save/crc32.h"
@@ -24,6 +25,12 @@ bool HeaderValid(const SaveImage& image) {
 }
 
 bool SlotPresent(ConstSlotSpan slot) { return slot[kPresentOffset] != 0; }
+
+void CopySlot(SaveImage& image, std::size_t from, std::size_t to) {
+  if (from == to) return;
+  const ConstSlotSpan source = std::as_const(image).Slot(from);
+  std::copy(source.begin(), source.end(), image.Slot(to).begin());
+}
 
 std::uint32_t ComputeSlotCrc(ConstSlotSpan slot) { return CrcWithZeroedField(slot, kSlotCrcOffset); }
 std::uint32_t StoredSlotCrc(ConstSlotSpan slot) { return ReadLE(slot, kSlotCrcOffset, 4); }

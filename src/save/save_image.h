@@ -28,6 +28,10 @@ struct SaveImage {
 bool HeaderValid(const SaveImage& image);
 bool SlotPresent(ConstSlotSpan slot);
 
+// Every byte of slot `from` over slot `to`, its stored checksum included; the
+// caller saves `to` (which recomputes the checksum) to make the copy last.
+void CopySlot(SaveImage& image, std::size_t from, std::size_t to);
+
 // Zero the stored checksum, checksum the whole region, store it little-endian.
 void UpdateSlotCrc(SlotSpan slot);
 void UpdateBlockCrc(CommonSpan common);

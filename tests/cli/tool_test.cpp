@@ -361,7 +361,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"unknown_option", kGood, {"info", "FILE", "--slot", "1"}, 2, "unknown option"},
         BadRow{"extra_operand", kGood, {"check", "FILE", "money=1"}, 2, "unexpected argument"},
         BadRow{"no_file", kGood, {"dump"}, 2, "the save file is missing"},
-        BadRow{"unknown_command", kGood, {"edit", "FILE"}, 2, "unknown command \"edit\""}),
+        BadRow{"unknown_command", kGood, {"edit", "FILE"}, 2, "unknown command \"edit\""},
+        BadRow{"copy_from_empty_slot",
+               [](const TempDir& d) { return Write(d, "game.sav", MakeFileBytes(MakeImage(21, true, false))); },
+               {"copy-slot", "FILE", "2", "1"}, 2, "slot 2 holds no game (its slot-present byte is 0); nothing to copy"},
+        BadRow{"copy_to_itself", kGood, {"copy-slot", "FILE", "1", "1"}, 2, "FROM and TO are the same slot"},
+        BadRow{"copy_to_slot_3", kGood, {"copy-slot", "FILE", "1", "3"}, 2, "TO: \"3\" is not a slot number"},
+        BadRow{"copy_without_to", kGood, {"copy-slot", "FILE", "1"}, 2, "needs the slots FROM and TO"},
+        BadRow{"apply_without_patch", kGood, {"apply", "FILE"}, 2, "the patch file is missing"},
+        BadRow{"backup_on_a_reading_command", kGood, {"dump", "FILE", "--backup"}, 2, "unknown option \"--backup\""},
+        BadRow{"diff_one_file", kGood, {"diff", "FILE"}, 2, "a second save file is needed"},
+        BadRow{"diff_slots_two_files", kGood, {"diff", "FILE", "FILE", "--slots"}, 2,
+               "--slots compares the two slots of one file"},
+        BadRow{"diff_slot_and_slots", kGood, {"diff", "FILE", "--slots", "--slot", "1"}, 2,
+               "--slot and --slots cannot be combined"},
+        BadRow{"diff_rejected_second_file", kGood, {"diff", "FILE", "/dev/null"}, 3, kMsgUnsupported}),
     [](const ::testing::TestParamInfo<BadRow>& info) { return std::string(info.param.name); });
 
 // --- A write the system refuses ----------------------------------------------------
@@ -641,7 +655,10 @@ TEST(Help, ForTheToolAndEachCommand) {
                         Case{{"info", "--help"}, "Usage: kestrow-save info FILE"},
                         Case{{"dump", "-h"}, "Usage: kestrow-save dump FILE"},
                         Case{{"set", "--help"}, "Usage: kestrow-save set FILE"},
-                        Case{{"check", "--help"}, "Usage: kestrow-save check FILE"}}) {
+                        Case{{"check", "--help"}, "Usage: kestrow-save check FILE"},
+                        Case{{"diff", "--help"}, "Usage: kestrow-save diff A B"},
+                        Case{{"copy-slot", "--help"}, "Usage: kestrow-save copy-slot FILE FROM TO"},
+                        Case{{"apply", "--help"}, "Usage: kestrow-save apply FILE PATCH.json"}}) {
     const ToolRun run = RunTool(c.args);
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_EQ(run.out.rfind(c.starts, 0), 0u) << run.Describe();

@@ -1,0 +1,20 @@
+#pragma once
+// The copy of a whole save file that --backup makes before a command writes.
+
+#include <ctime>
+#include <string>
+
+namespace kestrow::cli {
+
+struct BackupResult {
+  std::string path;   // where the copy is, set exactly when error is empty
+  std::string error;  // what failed, with the system's reason
+};
+
+// Copies the file to PATH.YYYYMMDD-HHMMSS.bak (local time `now`) next to it.
+// An existing file is never replaced: when the name is taken, -2, -3, ... is
+// put before ".bak". The copy is synced before success is reported; a copy
+// that failed half-way is removed.
+BackupResult BackUpFile(const std::string& path, std::time_t now);
+
+}  // namespace kestrow::cli
