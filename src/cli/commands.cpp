@@ -73,7 +73,8 @@ const char* kExitCodes =
     "Exit status:\n"
     "  0  success; diff: no differences\n"
     "  1  check: the header or a checksum is not right; diff: the saves differ\n"
-    "  2  usage error, invalid assignment, or --slot names a slot that holds no game\n"
+    "  2  usage error, invalid assignment or patch, or a slot named (--slot, the\n"
+    "     source of copy-slot, a patch's slot) that holds no game\n"
     "  3  the file is not a save this tool can edit (not a regular file, size outside\n"
     "     8192..524288 bytes, wrong header, no slot holds a game), or it stopped\n"
     "     being one between reading and saving\n"
@@ -82,7 +83,8 @@ const char* kExitCodes =
 const char* kBackupHelp =
     "  --backup   before writing, copy the whole file to FILE.YYYYMMDD-HHMMSS.bak\n"
     "             next to it and print where; an existing file of that name is never\n"
-    "             replaced (-2, -3, ... is added instead). No copy, nothing written.\n";
+    "             replaced (-2, -3, ... is added instead). If the copy fails,\n"
+    "             nothing is written.\n";
 
 }  // namespace
 
