@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev zlib1g-dev
   fonts-ipafont-gothic
   xvfb xauth
+  appstream desktop-file-utils
 )
 
 missing=()

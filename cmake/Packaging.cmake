@@ -1,0 +1,82 @@
+# Installing and packaging: both programs, the desktop entry, the icon and the
+# AppStream metainfo, and a Debian package built by CPack (cpack -G DEB).
+include(GNUInstallDirs)
+
+set(KESTROW_APP_ID org.kestrowmanda.SaveEditor)
+set(KESTROW_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+
+# The targets live in their own directories; installing them from here keeps
+# every install rule in one file.
+set(KESTROW_INSTALLED_FILES "")
+foreach(program kestrowmanda-editor kestrow-save)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    list(APPEND KESTROW_INSTALLED_FILES ${CMAKE_INSTALL_BINDIR}/${program})
+  endif()
+endforeach()
+
+# The desktop files only make sense with the window they start.
+if(TARGET kestrowmanda-editor)
+  set(desktop_files
+    ${KESTROW_APP_ID}.desktop ${CMAKE_INSTALL_DATADIR}/applications
+    ${KESTROW_APP_ID}.svg ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+    ${KESTROW_APP_ID}.metainfo.xml ${CMAKE_INSTALL_DATADIR}/metainfo)
+  while(desktop_files)
+    list(POP_FRONT desktop_files file destination)
+    install(FILES ${KESTROW_PACKAGING_DIR}/${file} DESTINATION ${destination})
+    list(APPEND KESTROW_INSTALLED_FILES ${destination}/${file})
+  endwhile()
+endif()
+
+if(KESTROW_BUILD_TESTS)
+  # The validators may be missing on a developer's machine: the test is then
+  # skipped, not failed (exit 77).
+  add_test(NAME packaging.metainfo
+    COMMAND sh -c "command -v appstreamcli >/dev/null 2>&1 || exit 77; exec appstreamcli validate --no-net \"$1\""
+            sh ${KESTROW_PACKAGING_DIR}/${KESTROW_APP_ID}.metainfo.xml)
+  add_test(NAME packaging.desktop_entry
+    COMMAND sh -c "command -v desktop-file-validate >/dev/null 2>&1 || exit 77; exec desktop-file-validate \"$1\""
+            sh ${KESTROW_PACKAGING_DIR}/${KESTROW_APP_ID}.desktop)
+  set_tests_properties(packaging.metainfo packaging.desktop_entry PROPERTIES SKIP_RETURN_CODE 77)
+  # cmake --install into a scratch prefix must give exactly the expected files.
+  add_test(NAME packaging.install_tree
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DPREFIX=${PROJECT_BINARY_DIR}/install-check
+            "-DEXPECTED=${KESTROW_INSTALLED_FILES}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckInstall.cmake)
+endif()
+
+# --- Debian package ----------------------------------------------------------------
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kestrowmanda)
+set(CPACK_PACKAGE_VENDOR "The Kestrowmanda save editor developers")
+set(CPACK_PACKAGE_CONTACT "The Kestrowmanda save editor developers <kestrowmanda@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Save editor for the Nintendo DS game Kestrowmanda")
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Opens a copied cartridge save of Kestrowmanda (.sav, .dsv, nsd), changes
+one of its two slots and writes that slot back in place with its checksum
+recomputed. Contains the editor window, kestrowmanda-editor, and the
+command-line tool kestrow-save.]=])
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+
+# dpkg-shlibdeps derives the libraries (Qt 6, the C++ runtime, libc) with
+# their versions, and their names as the distribution spells them. Without it
+# the names are listed here.
+find_program(KESTROW_DPKG_SHLIBDEPS dpkg-shlibdeps)
+set(depends "")
+if(KESTROW_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  if(TARGET kestrowmanda-editor)
+    list(APPEND depends libqt6widgets6 libqt6gui6 libqt6core6)
+  endif()
+  list(APPEND depends libstdc++6 libgcc-s1 libc6)
+endif()
+if(TARGET kestrowmanda-editor)
+  list(APPEND depends fonts-ipafont-gothic)  # the window's Japanese text
+endif()
+list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+
+include(CPack)
