@@ -56,9 +56,9 @@ class ScreenshotTest : public QObject {
     QVERIFY(Grab(w.frm.get(), QStringLiteral("screenshot-editing.png")));
   }
 
-  // The pictures for the README: a loaded save, character 3 with the
-  // "最大" preset and a skill operation chosen, the item list set to 12 each,
-  // and the rename dialog with a new name typed.
+  // The pictures for the README: a loaded save, character 3 with another
+  // head piece, a typed level and a skill operation chosen, the item list set
+  // to 12 each, and the rename dialog with a new name typed.
   void grabTheDemoSave() {
     kestrow::test::TempDir dir;
     const auto copy = dir / "demo.sav";
