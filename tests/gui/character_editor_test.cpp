@@ -55,9 +55,9 @@ RecordSpan Record(SaveImage& image, int c, std::size_t s = 0) {
 }
 
 // "row:value,row:value" into pairs.
-std::vector<std::pair<int, QString>> Cells(const QString& spec) {
+std::vector<std::pair<int, QString>> Cells(const QString& pairs) {
   std::vector<std::pair<int, QString>> cells;
-  for (const QString& item : spec.split(u',', Qt::SkipEmptyParts)) {
+  for (const QString& item : pairs.split(u',', Qt::SkipEmptyParts)) {
     const QStringList parts = item.split(u':');
     cells.emplace_back(parts[0].toInt(), parts[1]);
   }
