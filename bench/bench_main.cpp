@@ -11,6 +11,11 @@
 #include "name/hero_name.h"
 #include "save/crc32.h"
 #include "save/save_file.h"
+#ifdef KESTROW_HAVE_CLI_LIB
+#include <sstream>
+
+#include "cli/commands.h"
+#endif
 
 namespace {
 
@@ -72,6 +77,22 @@ void BM_SetMoneyOnFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SetMoneyOnFile)->Unit(benchmark::kMicrosecond);
+
+#ifdef KESTROW_HAVE_CLI_LIB
+// `kestrow-save set FILE money=N` as the tool runs it, without the process start.
+void BM_CliSetOnFile(benchmark::State& state) {
+  test::TempDir dir;
+  const auto path = (dir / "bench.dsv").string();
+  test::WriteFile(path, test::MakeFileBytes(test::MakeImage(3)));
+  std::uint32_t money = 0;
+  for (auto _ : state) {
+    std::ostringstream out, err;
+    const int rc = cli::Run({"set", path, "money=" + std::to_string(++money), "char.3.lv=99"}, out, err);
+    if (rc != 0) state.SkipWithError(err.str().c_str());
+  }
+}
+BENCHMARK(BM_CliSetOnFile)->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace
 
