@@ -59,6 +59,11 @@ class TFrmMain : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A save file dragged from a file manager opens as a file chosen in the open
+  // dialog does.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // Construction
@@ -83,6 +88,8 @@ class TFrmMain : public QMainWindow {
   void menuSelSavClick(int tag);
   void OpenSaveFile();
   void TakeOpenFailureSteps(const FileProblem& problem);
+  bool AnswerFileDrag(QDropEvent* event);
+  void OpenDroppedFile(const QString& path);
   void ReportError(const QString& text);
 
   // The numeric entry boxes
