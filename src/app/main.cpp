@@ -1,10 +1,15 @@
-// Process entry: one instance only, then the main window and its message loop.
+// Process entry: --version and --help, one instance only, then the main window
+// and its message loop.
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "app/appearance.h"
 #include "app/frm_main.h"
+#include "app/path_resolve.h"
 #include "app/prompts.h"
 #include "app/rename_dialog.h"
 #include "app/single_instance.h"
@@ -33,10 +38,43 @@ class EditorApplication : public QApplication {
   }
 };
 
+constexpr const char* kHelp =
+    "Usage: kestrowmanda-editor [FILE]\n"
+    "\n"
+    "Edits the battery save of Kestrowmanda (a .sav, .dsv or other copy of the\n"
+    "cartridge save) in a window. FILE, when a file of that name exists, is opened\n"
+    "at start; otherwise the window starts without a file. Further arguments are\n"
+    "ignored. Only one editor runs at a time: another start while one runs ends at\n"
+    "once with exit code 1.\n"
+    "\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Either is taken only as the first argument, and only when no file of that\n"
+    "name exists; such a file is opened instead.\n";
+
+// The text --version or --help asks for, or nothing when the editor starts.
+// A file of that name wins: the command line has always meant "open this".
+const char* InformationAsked(int argc, char* argv[]) {
+  if (argc < 2) return nullptr;
+  const char* first = argv[1];
+  const char* text = std::strcmp(first, "--version") == 0 ? "kestrowmanda-editor " KESTROW_VERSION "\n"
+                     : std::strcmp(first, "--help") == 0  ? kHelp
+                                                          : nullptr;
+  if (!text) return nullptr;
+  if (kestrow::gui::IsExistingFile(kestrow::gui::ResolveLongPath(QFile::decodeName(first)))) return nullptr;
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // Before anything else, so that a second start neither shows nor touches anything.
+  // Before the application object, which needs a display, and before the lock,
+  // which a running editor holds: both work from any terminal at any time.
+  if (const char* text = InformationAsked(argc, argv))
+    return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+
+  // Before the window, so that a second start neither shows nor touches anything.
   const kestrow::gui::SingleInstanceLock lock("Kestrowmanda");
   if (!lock.held()) return 1;
 

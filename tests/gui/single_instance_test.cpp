@@ -1,5 +1,6 @@
 // Runs the real editor binary: a second start while one runs ends at once
-// with exit code 1, and a run killed without warning does not block the next.
+// with exit code 1, two starts at the same moment leave exactly one running,
+// and a run killed without warning does not block the next.
 #include <signal.h>
 
 #include <QElapsedTimer>
@@ -7,44 +8,17 @@
 #include <QProcess>
 #include <QTest>
 
-#include "fixtures.h"
+#include "editor_process.h"
 
 namespace kestrow::gui::test {
-
-namespace {
-
-// Whether the process holds a flock, read from /proc/locks so that looking
-// never takes the lock away from a starting editor.
-bool HoldsFlock(qint64 pid) {
-  QFile locks(QStringLiteral("/proc/locks"));
-  if (!locks.open(QIODevice::ReadOnly)) return false;
-  for (const QByteArray& line : locks.readAll().split('\n')) {
-    const QList<QByteArray> fields = line.simplified().split(' ');
-    // "1: FLOCK ADVISORY WRITE <pid> <dev:inode> 0 EOF"
-    if (fields.size() >= 5 && fields[1] == "FLOCK" && fields[4].toLongLong() == pid) return true;
-  }
-  return false;
-}
-
-bool WaitForLock(const QProcess& process, int ms = 15000) {
-  return QTest::qWaitFor([&] { return process.state() == QProcess::Running && HoldsFlock(process.processId()); }, ms);
-}
-
-}  // namespace
 
 class SingleInstanceTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void secondStartEndsWithOne() {
-    kestrow::test::TempDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.path().string()));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    auto start = [&env](QProcess& p) {
-      p.setProcessEnvironment(env);
-      p.start(QStringLiteral(KESTROW_EDITOR_BIN), {});
-      return p.waitForStarted(5000);
-    };
+    EditorEnvironment editors;
+    const kestrow::test::TempDir& runtime = editors.runtime;
+    auto start = [&editors](QProcess& p) { return editors.Start(p); };
 
     QProcess first;
     QVERIFY(start(first));
@@ -72,6 +46,51 @@ class SingleInstanceTest : public QObject {
     QVERIFY2(WaitForLock(third), "a start after a killed run did not get the lock");
     third.kill();
     QVERIFY(third.waitForFinished(5000));
+  }
+
+  // Both start as a shell held at a gate, a line to read, which then becomes
+  // the editor; with both waiting, the gate opens for both within a few
+  // microseconds, so both load and reach the lock at about the same moment
+  // and which one wins changes from round to round. Exactly one must hold
+  // the lock and run on, the other end with code 1 and nothing shown.
+  void simultaneousStartsLeaveOne() {
+    EditorEnvironment editors;
+    const QStringList heldAtGate{QStringLiteral("-c"), QStringLiteral("read -r line; exec \"$0\""),
+                                 QStringLiteral(KESTROW_EDITOR_BIN)};
+    constexpr int kRounds = 12;
+    int firstWon = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      QProcess a;
+      QProcess b;
+      for (QProcess* p : {&a, &b}) {
+        p->setProcessEnvironment(editors.env);
+        p->start(QStringLiteral("/bin/sh"), heldAtGate);
+        QVERIFY(p->waitForStarted(5000));
+      }
+      // Give both shells the time to reach their read, then open both gates.
+      QTest::qWait(20);
+      a.write("go\n");
+      b.write("go\n");
+      QVERIFY(a.waitForBytesWritten(5000));
+      QVERIFY(b.waitForBytesWritten(5000));
+      QVERIFY2(QTest::qWaitFor([&] { return a.state() == QProcess::NotRunning || b.state() == QProcess::NotRunning; },
+                               10000),
+               qPrintable(QStringLiteral("round %1: both still run").arg(round)));
+      QProcess& loser = a.state() == QProcess::NotRunning ? a : b;
+      QProcess& winner = &loser == &a ? b : a;
+      QVERIFY2(WaitForLock(winner), qPrintable(QStringLiteral("round %1: the other one ended too").arg(round)));
+      QCOMPARE(loser.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(loser.exitCode(), 1);
+      QCOMPARE(loser.readAllStandardError(), QByteArray());
+      // The winner goes on running: the loser's start took nothing from it.
+      QTest::qWait(50);
+      QCOMPARE(winner.state(), QProcess::Running);
+      QVERIFY(HoldsFlock(winner.processId()));
+      if (&winner == &a) ++firstWon;
+      winner.kill();
+      QVERIFY(winner.waitForFinished(5000));
+    }
+    qInfo("the first started won %d of %d rounds", firstWon, kRounds);
   }
 };
 

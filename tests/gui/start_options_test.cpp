@@ -1,0 +1,106 @@
+// --version and --help: printed and exit 0 without a display and while
+// another editor runs; any other first argument, and a file that happens to
+// be named like one of them, starts the editor as before (which, with one
+// already running, ends at once with code 1).
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+#include "editor_process.h"
+#include "fixtures.h"
+
+namespace kestrow::gui::test {
+
+namespace {
+
+const QByteArray kVersionText = QByteArray("kestrowmanda-editor ") + KESTROW_VERSION + "\n";
+
+}  // namespace
+
+class StartOptionsTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  // One editor runs for the whole test and holds the lock.
+  void initTestCase() {
+    QVERIFY(editors_.Start(running_));
+    QVERIFY2(WaitForLock(running_), "the running editor never took the lock");
+  }
+  void cleanupTestCase() {
+    running_.kill();
+    running_.waitForFinished(5000);
+  }
+
+  void firstArgument_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("present");   // made in the current directory: "file", "folder" or nothing
+    QTest::addColumn<QString>("expected");  // "version", "help" or "editor"
+    QTest::newRow("--version") << QStringList{"--version"} << "" << "version";
+    QTest::newRow("--help") << QStringList{"--help"} << "" << "help";
+    QTest::newRow("--version and more") << QStringList{"--version", "game.sav"} << "" << "version";
+    QTest::newRow("a folder named --help") << QStringList{"--help"} << "folder" << "help";
+    QTest::newRow("a file named --version") << QStringList{"--version"} << "file" << "editor";
+    QTest::newRow("a file named --help") << QStringList{"--help"} << "file" << "editor";
+    QTest::newRow("--help second") << QStringList{"game.sav", "--help"} << "" << "editor";
+    QTest::newRow("-v") << QStringList{"-v"} << "" << "editor";
+    QTest::newRow("-h") << QStringList{"-h"} << "" << "editor";
+    QTest::newRow("--VERSION") << QStringList{"--VERSION"} << "" << "editor";
+    QTest::newRow("--version=1") << QStringList{"--version=1"} << "" << "editor";
+    QTest::newRow("no argument") << QStringList{} << "" << "editor";
+  }
+  void firstArgument() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, present);
+    QFETCH(QString, expected);
+    kestrow::test::TempDir cwd;
+    if (!arguments.isEmpty()) {
+      const auto named = cwd / arguments.first().toStdString();
+      if (present == "file") kestrow::test::WriteFile(named, kestrow::test::Bytes(8192, 0));
+      if (present == "folder") std::filesystem::create_directory(named);
+    }
+    // No display of any kind: the editor could not make its window.
+    QProcessEnvironment env = editors_.env;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(QString::fromStdString(cwd.path().string()));
+    p.start(QStringLiteral(KESTROW_EDITOR_BIN), arguments);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    const QByteArray out = p.readAllStandardOutput();
+    QCOMPARE(p.readAllStandardError(), QByteArray());
+    if (expected == "editor") {
+      QCOMPARE(p.exitCode(), 1);  // went on to the lock, which the running editor holds
+      QCOMPARE(out, QByteArray());
+      return;
+    }
+    QCOMPARE(p.exitCode(), 0);
+    if (expected == "version") {
+      QCOMPARE(out, kVersionText);
+    } else {
+      QVERIFY2(out.startsWith("Usage: kestrowmanda-editor [FILE]\n"), out.constData());
+      QVERIFY(out.contains("  --version  print the version and exit\n"));
+      QVERIFY(out.endsWith("\n"));
+    }
+    QCOMPARE(running_.state(), QProcess::Running);
+  }
+
+  // A version that could not be written is not reported as printed.
+  void unwritableOutputFails() {
+    QProcess p;
+    p.setProcessEnvironment(editors_.env);
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(QStringLiteral(KESTROW_EDITOR_BIN), {QStringLiteral("--version")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+  }
+
+ private:
+  EditorEnvironment editors_;
+  QProcess running_;
+};
+
+}  // namespace kestrow::gui::test
+
+QTEST_MAIN(kestrow::gui::test::StartOptionsTest)
+#include "start_options_test.moc"
