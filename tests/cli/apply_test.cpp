@@ -20,17 +20,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Stale checksums everywhere: a slot or common block written without cause shows.
-SaveImage StaleImage(std::uint32_t seed, bool slot1 = true, bool slot2 = true) {
-  SaveImage image = MakeImage(seed, slot1, slot2);
-  image.common[kCommonCrcOffset] ^= 0x5A;
-  image.Slot(0)[kSlotCrcOffset] ^= 0x5A;
-  image.Slot(1)[kSlotCrcOffset] ^= 0x5A;
-  return image;
-}
-
 // Values outside set's ranges, as the game or another tool may have stored them.
 SaveImage OddImage(std::uint32_t seed) {
   SaveImage image = StaleImage(seed);

@@ -20,16 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-SaveImage StaleImage(std::uint32_t seed, bool slot1 = true, bool slot2 = true) {
-  SaveImage image = MakeImage(seed, slot1, slot2);
-  image.common[kCommonCrcOffset] ^= 0x5A;
-  image.Slot(0)[kSlotCrcOffset] ^= 0x5A;
-  image.Slot(1)[kSlotCrcOffset] ^= 0x5A;
-  return image;
-}
-
 std::vector<fs::path> Backups(const TempDir& dir) {
   std::vector<fs::path> found;
   for (const auto& entry : fs::directory_iterator(dir.path()))

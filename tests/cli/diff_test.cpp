@@ -24,6 +24,7 @@ namespace kestrow::cli {
 namespace {
 
 using test::Bytes;
+using test::Contains;
 
 std::string Repeat(const std::string& hex, std::size_t n) {
   std::string s;
@@ -283,8 +284,6 @@ TEST(HeaderDiff, ShowsTheWholeHeaderAsText) {
 }
 
 // --- The command -----------------------------------------------------------------
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(DiffCommand, ModesPrefixesAndExitCodes) {
   test::TempDir dir;

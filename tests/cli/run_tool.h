@@ -3,9 +3,12 @@
 
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "fixtures.h"
 
 namespace kestrow::test {
 
@@ -27,5 +30,19 @@ struct RunOptions {
 };
 
 ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// An image whose stored block checksum and both slot checksums are stale, so
+// that a common block or a slot written without cause shows in the file.
+inline SaveImage StaleImage(std::uint32_t seed, bool slot1 = true, bool slot2 = true) {
+  SaveImage image = MakeImage(seed, slot1, slot2);
+  image.common[kCommonCrcOffset] ^= 0x5A;
+  image.Slot(0)[kSlotCrcOffset] ^= 0x5A;
+  image.Slot(1)[kSlotCrcOffset] ^= 0x5A;
+  return image;
+}
+
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 }  // namespace kestrow::test

@@ -25,18 +25,6 @@
 namespace kestrow::test {
 namespace {
 
-// An image whose stored block checksum and both slot checksums are stale, so
-// that a common block or a slot written without cause shows in the file.
-SaveImage StaleImage(std::uint32_t seed) {
-  SaveImage image = MakeImage(seed);
-  image.common[kCommonCrcOffset] ^= 0x5A;
-  image.Slot(0)[kSlotCrcOffset] ^= 0x5A;
-  image.Slot(1)[kSlotCrcOffset] ^= 0x5A;
-  return image;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // --- set: every assignment family, whole file compared --------------------------
 
 struct SetRow {
