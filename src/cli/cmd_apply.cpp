@@ -1,0 +1,145 @@
+// apply: an edited dump turned into set's assignments and saved slot by slot.
+
+#include <sys/stat.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ostream>
+#include <vector>
+
+#include "cli/assignment.h"
+#include "cli/command.h"
+#include "cli/load.h"
+#include "cli/patch.h"
+#include "cli/report.h"
+#include "cli/writing.h"
+#include "save/file_io.h"
+
+namespace kestrow::cli {
+
+HelpText ApplyHelp() {
+  return {"apply FILE PATCH.json [--slot N]\tset every field a document shaped like\n"
+          "\tdump's output names\n",
+          "Usage: kestrow-save apply FILE PATCH.json [--slot N] [--backup]\n"
+          "\n"
+          "Sets every field that PATCH.json names, the document being shaped like the\n"
+          "output of 'kestrow-save dump': edit a dump and apply it. Each field becomes\n"
+          "the assignment 'set' takes (money=N, char.C.lv=N, inv.CAT.J=N, name=TEXT,\n"
+          "name.codes=..., party=..., skills.C=OP) and is checked exactly like it; if any\n"
+          "is invalid nothing is written (exit 2). A field whose value equals what the\n"
+          "file holds is left alone, bytes and all, so values the file holds outside\n"
+          "set's ranges do not stop a patch that only repeats them. Only slots with a\n"
+          "change are written; with no change at all the file is not written.\n"
+          "\n"
+          "Fields of a slot: money, hours, minutes, actions, hero_name {text, indices}\n"
+          "(change one of the two), party, characters (each with its index, and any of\n"
+          "status, equipment, skills {acquired, mastery}) and inventory (seven lists;\n"
+          "null leaves a category alone). Skills can only be set to what master,\n"
+          "learn-all or forget make of the current ones (complete=skills on top for the\n"
+          "display flags). size, image_offset, header_valid, common, present,\n"
+          "crc_stored, crc_valid, party_raw and a character's name are shown by dump\n"
+          "and ignored here; any other key is an error.\n"
+          "\n"
+          "  --slot N   apply the document's only slot to slot N (1 or 2) instead of\n"
+          "             the slot it names. Without it each entry's \"slot\" says where.\n"
+          "             A slot that holds no game is an error (exit 2).\n" +
+              BackupOptionHelp()};
+}
+
+namespace {
+
+// The whole of a small text file; false with the system's reason in `why`.
+bool ReadTextFile(const std::string& path, std::string& text, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    why = SystemErrorText(errno);
+    return false;
+  }
+  struct ::stat st {};
+  if (::fstat(fd, &st) != 0) {
+    why = SystemErrorText(errno);
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+    ::close(fd);
+    return false;
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = SystemErrorText(errno);
+      ::close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    text.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+int ApplyCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  const std::string& path = cl.operands[0];
+  const std::string& patchPath = cl.operands[1];
+  std::string text, why;
+  if (!ReadTextFile(patchPath, text, why)) {
+    err << kTool << ": " << Printable(patchPath) << ": " << why << "\n";
+    return kExitIo;
+  }
+  int code = kExitOk;
+  auto save = Load(path, err, code);
+  if (!save) return code;
+
+  const PatchPlan plan = PlanPatch(text, save->image, cl.slot);
+  bool invalid = false;
+  for (const std::string& e : plan.errors) {
+    err << kTool << ": " << Printable(patchPath) << ": " << Printable(e) << "\n";
+    invalid = true;
+  }
+  struct Edit {
+    std::size_t slot;
+    std::vector<Assignment> assignments;
+  };
+  std::vector<Edit> edits;
+  for (const SlotPatch& patch : plan.slots) {
+    Edit edit{patch.slot, {}};
+    for (const std::string& a : patch.assignments) {
+      ParsedAssignment parsed = ParseAssignment(a);
+      if (!parsed.assignment) {
+        err << kTool << ": " << Printable(patchPath) << ": slot " << patch.slot + 1 << ": invalid assignment \""
+            << Printable(a) << "\": " << parsed.error << "\n";
+        invalid = true;
+        continue;
+      }
+      edit.assignments.push_back(std::move(*parsed.assignment));
+    }
+    if (!edit.assignments.empty()) edits.push_back(std::move(edit));
+  }
+  if (invalid) {
+    err << kTool << ": nothing was written.\n";
+    return kExitUsage;
+  }
+  for (const Edit& edit : edits)
+    if (!ChooseSlot(*save, edit.slot, "apply", path, err, code)) return code;
+  if (edits.empty()) {
+    out << "nothing to change in " << Printable(path) << "; it was not written\n";
+    return kExitOk;
+  }
+
+  if (!BackUpIfAsked(cl, path, out, err, code)) return code;
+  for (const Edit& edit : edits) {
+    code = ApplyAndSave(path, save->image, edit.slot, edit.assignments, out, err);
+    if (code != kExitOk) return code;
+  }
+  return kExitOk;
+}
+
+}  // namespace kestrow::cli

@@ -1,0 +1,57 @@
+// copy-slot: one slot over the other, with a fresh checksum.
+
+#include <ostream>
+#include <utility>
+
+#include "cli/assignment.h"
+#include "cli/command.h"
+#include "cli/load.h"
+#include "cli/report.h"
+#include "cli/writing.h"
+#include "save/save_file.h"
+#include "save/save_image.h"
+
+namespace kestrow::cli {
+
+HelpText CopySlotHelp() {
+  return {"copy-slot FILE FROM TO\tcopy one slot over the other\n",
+          "Usage: kestrow-save copy-slot FILE FROM TO [--backup]\n"
+          "\n"
+          "Copies slot FROM (1 or 2) over slot TO with a fresh checksum, for example to\n"
+          "keep a second copy of a game before experimenting. Only slot TO is written.\n"
+          "A FROM slot that holds no game is refused (exit 2).\n"
+          "\n" +
+              BackupOptionHelp()};
+}
+
+int CopySlotCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  const std::string& path = cl.operands[0];
+  std::optional<std::size_t> from, to;
+  if (!ParseSlotNumber(cl.operands[1], from))
+    return UsageError(err, "copy-slot", "FROM: \"" + Printable(cl.operands[1]) + "\" is not a slot number, 1 or 2");
+  if (!ParseSlotNumber(cl.operands[2], to))
+    return UsageError(err, "copy-slot", "TO: \"" + Printable(cl.operands[2]) + "\" is not a slot number, 1 or 2");
+  if (*from == *to) return UsageError(err, "copy-slot", "FROM and TO are the same slot");
+
+  int code = kExitOk;
+  auto save = Load(path, err, code);
+  if (!save) return code;
+  if (!save->present[*from]) {
+    return UsageError(err, "copy-slot",
+                      Printable(path) + ": slot " + std::to_string(*from + 1) +
+                          " holds no game (its slot-present byte is 0); nothing to copy");
+  }
+  if (!BackUpIfAsked(cl, path, out, err, code)) return code;
+  const ConstSlotSpan source = std::as_const(save->image).Slot(*from);
+  const bool sourceCrcValid = StoredSlotCrc(source) == ComputeSlotCrc(source);
+  CopySlot(save->image, *from, *to);
+  const FileProblem problem = SaveSlot(path, save->image, *to, false);
+  if (!problem.ok()) return ReportProblem(err, path, problem);
+  out << "copied slot " << *from + 1 << " over slot " << *to + 1 << " of " << Printable(path) << "\n";
+  if (!sourceCrcValid)
+    out << "note: slot " << *from + 1
+        << "'s stored checksum did not match its contents; the copy has a fresh one\n";
+  return kExitOk;
+}
+
+}  // namespace kestrow::cli
