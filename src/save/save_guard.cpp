@@ -145,12 +145,27 @@ std::string RangeText(const Piece& p) {
   return std::to_string(p.offset) + ".." + std::to_string(p.offset + static_cast<off_t>(p.bytes.size()));
 }
 
+// Writes what differs from the file now of `bytes` at `offset`: putting old
+// bytes back must not depend on writing bytes that never changed (a file-size
+// limit that stopped the save stops a rewrite of them just as well).
+bool WriteWhereDifferent(FileOps& ops, int fd, const Piece& p) {
+  std::vector<std::uint8_t> now(p.bytes.size());
+  if (!ReadFully(ops, fd, now.data(), now.size(), p.offset))
+    return WriteFully(ops, fd, p.bytes.data(), p.bytes.size(), p.offset);
+  std::size_t first = 0, last = p.bytes.size();
+  while (first < last && now[first] == p.bytes[first]) ++first;
+  while (last > first && now[last - 1] == p.bytes[last - 1]) --last;
+  return first == last ||
+         WriteFully(ops, fd, p.bytes.data() + first, last - first, p.offset + static_cast<off_t>(first));
+}
+
 // Writes, syncs and reads back a plan; "" when the device gives back exactly
 // its bytes, else what failed. *touched turns true once anything went out.
-std::string Apply(FileOps& ops, int fd, const Plan& plan, bool* touched) {
+// An undo writes only where the file differs from the plan.
+std::string Apply(FileOps& ops, int fd, const Plan& plan, bool undo, bool* touched) {
   for (const Piece& p : plan.pieces) {
     *touched = true;
-    if (!WriteFully(ops, fd, p.bytes.data(), p.bytes.size(), p.offset))
+    if (!(undo ? WriteWhereDifferent(ops, fd, p) : WriteFully(ops, fd, p.bytes.data(), p.bytes.size(), p.offset)))
       return "writing bytes " + RangeText(p) + ": " + SystemErrorText(errno);
   }
   if (plan.size) {
@@ -192,7 +207,7 @@ std::string FailedWriteMessage(WriteState state, const std::optional<std::string
 // ranges with the bytes that were there). Fills the outcome's state and problem.
 void WriteOrUndo(FileOps& ops, int fd, const Plan& plan, const Plan& undo, SaveOutcome& out) {
   bool touched = false;
-  const std::string failed = Apply(ops, fd, plan, &touched);
+  const std::string failed = Apply(ops, fd, plan, false, &touched);
   if (failed.empty()) {
     out.state = WriteState::Written;
     out.problem = {};
@@ -203,7 +218,7 @@ void WriteOrUndo(FileOps& ops, int fd, const Plan& plan, const Plan& undo, SaveO
     out.state = WriteState::Untouched;
   } else {
     bool ignored = false;
-    const std::string undoFailed = Apply(ops, fd, undo, &ignored);
+    const std::string undoFailed = Apply(ops, fd, undo, true, &ignored);
     out.state = undoFailed.empty() ? WriteState::RolledBack : WriteState::PossiblyDamaged;
     if (!undoFailed.empty()) detail += "; putting the old bytes back: " + undoFailed;
   }

@@ -109,17 +109,27 @@ bool ReadSmallFile(FileOps& ops, const std::string& path, std::vector<std::uint8
   return ok;
 }
 
-// Writes a new file of mode 0600 (whatever the umask) and syncs it; "" or why not.
+// Writes a new file of mode 0600 (whatever the umask), syncs it and reads it
+// back from the device; "" or why not. A version that is not what the file
+// held would make every later restore a wrong one.
 std::string WriteNewFile(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ops.Create(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+  const int fd = ops.Create(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
   if (fd < 0) return Why("cannot create", path);
   std::string error;
-  if (ops.Fchmod(fd, kFileMode) != 0)
+  std::vector<std::uint8_t> back(bytes.size());
+  if (ops.Fchmod(fd, kFileMode) != 0) {
     error = Why("cannot set the mode of", path);
-  else if (!WriteFully(ops, fd, bytes.data(), bytes.size(), 0))
+  } else if (!WriteFully(ops, fd, bytes.data(), bytes.size(), 0)) {
     error = Why("cannot write", path);
-  else if (ops.Fsync(fd) != 0)
+  } else if (ops.Fsync(fd) != 0) {
     error = Why("cannot sync", path);
+  } else {
+    (void)ops.Fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    if (!ReadFully(ops, fd, back.data(), back.size(), 0))
+      error = errno == 0 ? path + " is shorter than written" : Why("cannot read back", path);
+    else if (!std::equal(back.begin(), back.end(), bytes.begin()))
+      error = path + " did not read back as written";
+  }
   if (ops.Close(fd) != 0 && error.empty()) error = Why("cannot close", path);
   return error;
 }
