@@ -251,8 +251,14 @@ static std::string SaveFolder(FileOps& ops, const std::string& root, const std::
       return folder;
     }
     if (!S_ISDIR(st.st_mode)) continue;
+    // Another path of the same hash, or a folder left without its path file,
+    // takes the next name; a failing read must not split one save's history.
     std::vector<std::uint8_t> recorded;
-    if (!ReadSmallFile(ops, pathFile, recorded, 65536)) continue;
+    if (!ReadSmallFile(ops, pathFile, recorded, 65536)) {
+      if (errno == ENOENT) continue;
+      if (error) *error = Why("cannot read", pathFile);
+      return {};
+    }
     if (std::string(recorded.begin(), recorded.end()) != canonical + "\n") continue;
     if (create) {
       if (std::string e = OwnFolder(ops, folder); !e.empty()) {

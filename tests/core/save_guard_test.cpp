@@ -11,12 +11,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <vector>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
 
+#include "faulty_file_ops.h"
 #include "fixtures.h"
 #include "save/save_file.h"
 #include "save/save_guard.h"
@@ -343,6 +347,24 @@ TEST_F(GuardedSave, AWriteStoppedByTheFileSizeLimitIsUndone) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(test::ReadFile(s.path), s.original) << test::DiffRanges(test::ReadFile(s.path), s.original);
   }
+}
+
+// The read-back must see what the device holds: after the writes come the
+// sync and then the advice to drop the cached pages, before any read.
+TEST_F(GuardedSave, TheReadBackComesAfterTheSyncAndTheDroppedCache) {
+  Session s(dir);
+  test::FaultyFileOps ops(DefaultFileOps());
+  std::vector<test::FileCall> calls;
+  ops.BeforeCall([&](test::FileCall call) { calls.push_back(call); });
+  SaveRequest request;
+  request.writeCommon = true;
+  ASSERT_TRUE(SaveSlot(s.path.string(), s.opened.baseline, s.opened.image, request, ops).problem.ok());
+  using test::FileCall;
+  const auto lastWrite = std::find(calls.rbegin(), calls.rend(), FileCall::Pwrite).base();
+  const std::vector<FileCall> after(lastWrite, calls.end());
+  const std::vector<FileCall> expected = {FileCall::Fdatasync, FileCall::Fadvise, FileCall::Fadvise, FileCall::Pread,
+                                          FileCall::Pread, FileCall::Close};
+  EXPECT_EQ(after, expected);
 }
 
 }  // namespace
