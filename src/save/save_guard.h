@@ -73,7 +73,9 @@ struct ChangeCheck {
   bool MayOverwrite() const { return change == FileChange::None || change == FileChange::Contents; }
 };
 
-// Compares what path names now with what `opened` was read from.
+// Compares what path names now with what `opened` was read from. A file that
+// cannot be read to compare counts as None, with the reason in detail: the
+// save itself will then fail and say so.
 ChangeCheck CheckUnchanged(const std::string& path, const SaveBaseline& opened, FileOps& ops = DefaultFileOps());
 
 // In what state a failed save left the file.
@@ -101,7 +103,8 @@ struct SaveRequest {
 
 struct SaveOutcome {
   FileProblem problem;                      // ok() when the save was written and verified
-  ChangeCheck change;                       // set when problem.error == FileError::FileChanged
+  ChangeCheck change;                       // why, when problem.error == FileError::FileChanged; the
+                                            // Contents change written over, when overwriteChanged was used
   WriteState state = WriteState::Untouched;
   std::optional<std::string> keptVersion;   // the version kept before writing (its file in the store)
 };
