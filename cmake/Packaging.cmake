@@ -5,6 +5,10 @@ include(GNUInstallDirs)
 set(KESTROW_APP_ID org.kestrowmanda.SaveEditor)
 set(KESTROW_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
+# The metainfo's release entry names the project's version.
+set(KESTROW_METAINFO ${PROJECT_BINARY_DIR}/packaging/${KESTROW_APP_ID}.metainfo.xml)
+configure_file(${KESTROW_PACKAGING_DIR}/${KESTROW_APP_ID}.metainfo.xml.in ${KESTROW_METAINFO} @ONLY)
+
 # The targets live in their own directories; installing them from here keeps
 # every install rule in one file.
 set(KESTROW_INSTALLED_FILES "")
@@ -18,13 +22,14 @@ endforeach()
 # The desktop files only make sense with the window they start.
 if(TARGET kestrowmanda-editor)
   set(desktop_files
-    ${KESTROW_APP_ID}.desktop ${CMAKE_INSTALL_DATADIR}/applications
-    ${KESTROW_APP_ID}.svg ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-    ${KESTROW_APP_ID}.metainfo.xml ${CMAKE_INSTALL_DATADIR}/metainfo)
+    ${KESTROW_PACKAGING_DIR}/${KESTROW_APP_ID}.desktop ${CMAKE_INSTALL_DATADIR}/applications
+    ${KESTROW_PACKAGING_DIR}/${KESTROW_APP_ID}.svg ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+    ${KESTROW_METAINFO} ${CMAKE_INSTALL_DATADIR}/metainfo)
   while(desktop_files)
     list(POP_FRONT desktop_files file destination)
-    install(FILES ${KESTROW_PACKAGING_DIR}/${file} DESTINATION ${destination})
-    list(APPEND KESTROW_INSTALLED_FILES ${destination}/${file})
+    install(FILES ${file} DESTINATION ${destination})
+    get_filename_component(name ${file} NAME)
+    list(APPEND KESTROW_INSTALLED_FILES ${destination}/${name})
   endwhile()
 endif()
 
@@ -33,11 +38,20 @@ if(KESTROW_BUILD_TESTS)
   # skipped, not failed (exit 77).
   add_test(NAME packaging.metainfo
     COMMAND sh -c "command -v appstreamcli >/dev/null 2>&1 || exit 77; exec appstreamcli validate --no-net \"$1\""
-            sh ${KESTROW_PACKAGING_DIR}/${KESTROW_APP_ID}.metainfo.xml)
+            sh ${KESTROW_METAINFO})
   add_test(NAME packaging.desktop_entry
     COMMAND sh -c "command -v desktop-file-validate >/dev/null 2>&1 || exit 77; exec desktop-file-validate \"$1\""
             sh ${KESTROW_PACKAGING_DIR}/${KESTROW_APP_ID}.desktop)
   set_tests_properties(packaging.metainfo packaging.desktop_entry PROPERTIES SKIP_RETURN_CODE 77)
+  # Both programs print the project's version and exit 0.
+  foreach(program kestrow-save kestrowmanda-editor)
+    if(TARGET ${program})
+      add_test(NAME packaging.version.${program}
+        COMMAND sh -c "out=$(\"$1\" --version) && [ \"$out\" = \"$2\" ] || { echo \"got: $out\"; exit 1; }"
+                sh $<TARGET_FILE:${program}> "${program} ${PROJECT_VERSION}")
+      set_tests_properties(packaging.version.${program} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    endif()
+  endforeach()
   # cmake --install into a scratch prefix must give exactly the expected files.
   add_test(NAME packaging.install_tree
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DPREFIX=${PROJECT_BINARY_DIR}/install-check
@@ -47,6 +61,7 @@ endif()
 # --- Debian package ----------------------------------------------------------------
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrowmanda)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Kestrowmanda save editor developers")
 set(CPACK_PACKAGE_CONTACT "The Kestrowmanda save editor developers <kestrowmanda@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Save editor for the Nintendo DS game Kestrowmanda")
