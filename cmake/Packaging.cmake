@@ -33,6 +33,13 @@ if(TARGET kestrowmanda-editor)
   endwhile()
 endif()
 
+# The licence: the Debian copyright file everywhere, and the full text for a
+# plain installation. A Debian system has that text in
+# /usr/share/common-licenses already, so the package leaves it out (below).
+install(FILES ${KESTROW_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license_text)
+list(APPEND KESTROW_INSTALLED_FILES ${CMAKE_INSTALL_DOCDIR}/copyright ${CMAKE_INSTALL_DOCDIR}/LICENSE)
+
 if(KESTROW_BUILD_TESTS)
   # The validators may be missing on a developer's machine: the test is then
   # skipped, not failed (exit 77).
@@ -75,6 +82,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# Everything installed but the licence text (see above).
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 
 # dpkg-shlibdeps derives the libraries (Qt 6, the C++ runtime, libc) with
 # their versions, and their names as the distribution spells them. Without it

@@ -54,10 +54,11 @@ installed=1
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
 dpkg -L "$package" | sort
 
-echo "== the files a desktop needs"
+echo "== the files a desktop and a packager need"
 for f in /usr/share/applications/org.kestrowmanda.SaveEditor.desktop \
          /usr/share/icons/hicolor/scalable/apps/org.kestrowmanda.SaveEditor.svg \
-         /usr/share/metainfo/org.kestrowmanda.SaveEditor.metainfo.xml; do
+         /usr/share/metainfo/org.kestrowmanda.SaveEditor.metainfo.xml \
+         /usr/share/doc/kestrowmanda/copyright; do
   [ -f "$f" ] || fail "$f is missing"
 done
 if command -v desktop-file-validate >/dev/null; then
