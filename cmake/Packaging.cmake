@@ -33,6 +33,26 @@ if(TARGET kestrowmanda-editor)
   endwhile()
 endif()
 
+# Man pages: roff in docs/man, the version and date filled in, gzipped as
+# Debian installs them.
+set(KESTROW_MAN_PAGES "")
+set(man_gz "")
+foreach(program kestrow-save kestrowmanda-editor)
+  if(TARGET ${program})
+    set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
+    configure_file(${PROJECT_SOURCE_DIR}/docs/man/${program}.1.in ${page} @ONLY)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND gzip -9 -n -c ${page} > ${page}.gz
+      DEPENDS ${page}
+      COMMENT "Compressing the man page ${program}(1)")
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    list(APPEND KESTROW_INSTALLED_FILES ${CMAKE_INSTALL_MANDIR}/man1/${program}.1.gz)
+    list(APPEND KESTROW_MAN_PAGES ${page})
+    list(APPEND man_gz ${page}.gz)
+  endif()
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${man_gz})
+
 # The licence: the Debian copyright file everywhere, and the full text for a
 # plain installation. A Debian system has that text in
 # /usr/share/common-licenses already, so the package leaves it out (below).
@@ -59,6 +79,19 @@ if(KESTROW_BUILD_TESTS)
       set_tests_properties(packaging.version.${program} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
     endif()
   endforeach()
+  # The man pages render without warnings and name everything --help lists.
+  add_test(NAME packaging.man_page_warnings
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/man_page_warnings.sh ${KESTROW_MAN_PAGES})
+  set(man_tests packaging.man_page_warnings)
+  foreach(program kestrow-save kestrowmanda-editor)
+    if(TARGET ${program})
+      add_test(NAME packaging.man_page_help.${program}
+        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/man_page_lists_help.sh
+                $<TARGET_FILE:${program}> ${PROJECT_BINARY_DIR}/man/${program}.1)
+      list(APPEND man_tests packaging.man_page_help.${program})
+    endif()
+  endforeach()
+  set_tests_properties(${man_tests} PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   # cmake --install into a scratch prefix must give exactly the expected files.
   add_test(NAME packaging.install_tree
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DPREFIX=${PROJECT_BINARY_DIR}/install-check

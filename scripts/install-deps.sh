@@ -12,6 +12,7 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth
   appstream desktop-file-utils
+  man-db
 )
 
 missing=()

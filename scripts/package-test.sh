@@ -58,7 +58,9 @@ echo "== the files a desktop and a packager need"
 for f in /usr/share/applications/org.kestrowmanda.SaveEditor.desktop \
          /usr/share/icons/hicolor/scalable/apps/org.kestrowmanda.SaveEditor.svg \
          /usr/share/metainfo/org.kestrowmanda.SaveEditor.metainfo.xml \
-         /usr/share/doc/kestrowmanda/copyright; do
+         /usr/share/doc/kestrowmanda/copyright \
+         /usr/share/man/man1/kestrow-save.1.gz \
+         /usr/share/man/man1/kestrowmanda-editor.1.gz; do
   [ -f "$f" ] || fail "$f is missing"
 done
 if command -v desktop-file-validate >/dev/null; then
