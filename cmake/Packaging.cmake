@@ -53,6 +53,14 @@ foreach(program kestrow-save kestrowmanda-editor)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_gz})
 
+# Bash completion of kestrow-save, where bash-completion looks it up by the
+# command's name.
+if(TARGET kestrow-save)
+  install(FILES ${KESTROW_PACKAGING_DIR}/bash-completion/kestrow-save
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  list(APPEND KESTROW_INSTALLED_FILES ${CMAKE_INSTALL_DATADIR}/bash-completion/completions/kestrow-save)
+endif()
+
 # The licence: the Debian copyright file everywhere, and the full text for a
 # plain installation. A Debian system has that text in
 # /usr/share/common-licenses already, so the package leaves it out (below).
@@ -92,6 +100,11 @@ if(KESTROW_BUILD_TESTS)
     endif()
   endforeach()
   set_tests_properties(${man_tests} PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  if(TARGET kestrow-save)
+    add_test(NAME packaging.bash_completion
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/bash_completion_test.sh
+              ${KESTROW_PACKAGING_DIR}/bash-completion/kestrow-save $<TARGET_FILE:kestrow-save>)
+  endif()
   # cmake --install into a scratch prefix must give exactly the expected files.
   add_test(NAME packaging.install_tree
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DPREFIX=${PROJECT_BINARY_DIR}/install-check

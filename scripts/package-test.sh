@@ -60,7 +60,8 @@ for f in /usr/share/applications/org.kestrowmanda.SaveEditor.desktop \
          /usr/share/metainfo/org.kestrowmanda.SaveEditor.metainfo.xml \
          /usr/share/doc/kestrowmanda/copyright \
          /usr/share/man/man1/kestrow-save.1.gz \
-         /usr/share/man/man1/kestrowmanda-editor.1.gz; do
+         /usr/share/man/man1/kestrowmanda-editor.1.gz \
+         /usr/share/bash-completion/completions/kestrow-save; do
   [ -f "$f" ] || fail "$f is missing"
 done
 if command -v desktop-file-validate >/dev/null; then
