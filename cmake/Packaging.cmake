@@ -100,6 +100,14 @@ if(KESTROW_BUILD_TESTS)
     endif()
   endforeach()
   set_tests_properties(${man_tests} PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  # The editor runs natively on Wayland: under Debian's headless weston,
+  # skipped where weston or Qt's Wayland plugin is missing.
+  if(TARGET kestrowmanda-editor)
+    add_test(NAME packaging.wayland_start
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/wayland_start_test.sh
+              $<TARGET_FILE:kestrowmanda-editor> ${KESTROW_DEMO_SAVE})
+    set_tests_properties(packaging.wayland_start PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+  endif()
   if(TARGET kestrow-save)
     add_test(NAME packaging.bash_completion
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/bash_completion_test.sh
@@ -148,5 +156,10 @@ if(TARGET kestrowmanda-editor)
   list(APPEND depends fonts-ipafont-gothic)  # the window's Japanese text
 endif()
 list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+if(TARGET kestrowmanda-editor)
+  # Qt's Wayland platform plugin, so that the window runs natively on a
+  # Wayland desktop; without it Qt falls back to X11 (XWayland).
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+endif()
 
 include(CPack)

@@ -37,6 +37,8 @@ names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")  # one package name a li
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 fonts-ipafont-gothic libstdc++6; do
   grep -qxF "$needed" <<<"$names" || fail "Depends lacks $needed"
 done
+recommends=$(dpkg-deb --field "$deb" Recommends)
+[ "$recommends" = qt6-wayland ] || fail "Recommends is \"$recommends\", not qt6-wayland"
 
 work=$(mktemp -d)
 installed=0
