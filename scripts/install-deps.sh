@@ -11,7 +11,9 @@ packages=(
   libbenchmark-dev zlib1g-dev
   fonts-ipafont-gothic
   xvfb xauth
+  qt6-wayland weston
   appstream desktop-file-utils
+  man-db
 )
 
 missing=()

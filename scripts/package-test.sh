@@ -29,12 +29,16 @@ rm -f "$build"/${package}_*.deb
 debs=("$build"/${package}_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
 deb=${debs[0]}
+version=$(dpkg-deb --field "$deb" Version)
+version=${version%-*}  # the upstream version, as both programs print it
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "$(basename "$deb"): Depends: $depends"
 names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")  # one package name a line, versions dropped
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 fonts-ipafont-gothic libstdc++6; do
   grep -qxF "$needed" <<<"$names" || fail "Depends lacks $needed"
 done
+recommends=$(dpkg-deb --field "$deb" Recommends)
+[ "$recommends" = qt6-wayland ] || fail "Recommends is \"$recommends\", not qt6-wayland"
 
 work=$(mktemp -d)
 installed=0
@@ -52,10 +56,14 @@ installed=1
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
 dpkg -L "$package" | sort
 
-echo "== the files a desktop needs"
+echo "== the files a desktop and a packager need"
 for f in /usr/share/applications/org.kestrowmanda.SaveEditor.desktop \
          /usr/share/icons/hicolor/scalable/apps/org.kestrowmanda.SaveEditor.svg \
-         /usr/share/metainfo/org.kestrowmanda.SaveEditor.metainfo.xml; do
+         /usr/share/metainfo/org.kestrowmanda.SaveEditor.metainfo.xml \
+         /usr/share/doc/kestrowmanda/copyright \
+         /usr/share/man/man1/kestrow-save.1.gz \
+         /usr/share/man/man1/kestrowmanda-editor.1.gz \
+         /usr/share/bash-completion/completions/kestrow-save; do
   [ -f "$f" ] || fail "$f is missing"
 done
 if command -v desktop-file-validate >/dev/null; then
@@ -79,6 +87,7 @@ for program in kestrow-save kestrowmanda-editor; do
 done
 "$build/tools/make_demo_save" "$work/demo.sav"
 kestrow-save --help | head -1
+[ "$(kestrow-save --version)" = "kestrow-save $version" ] || fail "kestrow-save --version is not $version"
 kestrow-save check "$work/demo.sav"
 kestrow-save set "$work/demo.sav" --backup money=4321 >/dev/null
 changes=$(kestrow-save diff "$work"/demo.sav.*.bak "$work/demo.sav" --slot 1) || true  # exit 1: they differ
@@ -90,14 +99,12 @@ echo "== kestrowmanda-editor from PATH"
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen
 set +e
-version=$(timeout 10 kestrowmanda-editor --version 2>&1)
+printed=$(timeout 10 kestrowmanda-editor --version 2>&1)
 rc=$?
 set -e
-case $rc in
-  0) echo "kestrowmanda-editor --version: $version" ;;
-  124) echo "kestrowmanda-editor takes no --version yet: the window ran until the timeout" ;;
-  *) fail "kestrowmanda-editor --version ended with $rc: $version" ;;
-esac
+[ "$rc" -eq 0 ] && [ "$printed" = "kestrowmanda-editor $version" ] ||
+  fail "kestrowmanda-editor --version ended with $rc: $printed"
+echo "both programs print version $version"
 # With a save to open the window keeps running; the timeout's SIGTERM (124)
 # is the expected end. Anything else (127 not found, a crash, 1 another
 # instance) is a failure.

@@ -13,6 +13,7 @@
 #include "app/prompts.h"
 #include "app/rename_dialog.h"
 #include "app/single_instance.h"
+#include "kestrow/version.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "cli/assignment.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
+#include "kestrow/version.h"
 
 namespace kestrow::cli {
 
@@ -86,6 +87,7 @@ std::string ToolHelp() {
   std::string commands;
   for (const CommandInfo& c : kCommands) commands += OverviewLines(c.help().overview);
   return "Usage: kestrow-save COMMAND FILE [OPTIONS] [ASSIGNMENT...]\n"
+         "       kestrow-save --version\n"
          "\n"
          "Shows and edits the battery save of Kestrowmanda (a .sav, .dsv or other copy of\n"
          "the cartridge save) from the terminal. Only the slot edited, and the common block\n"
@@ -118,6 +120,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } else {
       out << ToolHelp();
     }
+    return kExitOk;
+  }
+  if (command == "--version") {
+    out << kTool << " " << KESTROW_VERSION << "\n";
     return kExitOk;
   }
   const CommandInfo* c = FindCommand(command);

@@ -1,6 +1,7 @@
 #include "run_tool.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -52,6 +53,12 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options)
       signal(SIGXFSZ, SIG_IGN);
       const struct rlimit limit {*options.fileSizeLimit, *options.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    if (options.user) {
+      // Groups first: once the user is switched there is no right left to do it.
+      if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(*options.user)) != 0 ||
+          setuid(*options.user) != 0)
+        _exit(kRunAsFailed);
     }
     execv(argv[0], argv.data());
     _exit(127);

@@ -2,6 +2,7 @@
 // Runs the built kestrow-save in a child process and collects what it says.
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <optional>
@@ -27,7 +28,16 @@ struct RunOptions {
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
   std::string stdoutPath;               // send stdout to this file instead of collecting it
   int timeoutSeconds = 20;
+  // Run the tool as this user, with the group of the same number and no
+  // supplementary groups: how a test running as root sees what permissions
+  // deny. Needs root; when the switch fails the run exits kRunAsFailed.
+  std::optional<uid_t> user;
 };
+
+// The exit code of a run whose switch to RunOptions::user failed.
+inline constexpr int kRunAsFailed = 125;
+// nobody and nogroup on Debian.
+inline constexpr uid_t kUnprivilegedUser = 65534;
 
 ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options = {});
 

@@ -236,11 +236,17 @@ TEST_P(BadInput, IsRefusedWithAMessageAndNothingWritten) {
   const BadRow& row = GetParam();
   TempDir dir;
   const std::string path = row.make(dir);
+  RunOptions options;
+  options.timeoutSeconds = 10;  // a FIFO must not make the tool wait for a writer
   if (row.needsDeniedRead) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd >= 0) {
       ::close(fd);
-      GTEST_SKIP() << "file permissions do not deny reading to this user (root?)";
+      // Root reads whatever the mode says: the tool runs as nobody then, who
+      // may pass through the folder but not read the file.
+      if (::geteuid() != 0) GTEST_SKIP() << "file permissions do not deny reading to this user";
+      ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+      options.user = kUnprivilegedUser;
     }
   }
   struct ::stat st {};
@@ -250,9 +256,8 @@ TEST_P(BadInput, IsRefusedWithAMessageAndNothingWritten) {
 
   std::vector<std::string> args;
   for (const std::string& a : row.args) args.push_back(a == "FILE" ? path : a);
-  RunOptions options;
-  options.timeoutSeconds = 10;  // a FIFO must not make the tool wait for a writer
   const ToolRun run = RunTool(args, options);
+  if (options.user && run.exitCode == kRunAsFailed) GTEST_SKIP() << "cannot run the tool as nobody here";
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, row.exitCode) << run.Describe();
   EXPECT_TRUE(Contains(run.err, row.message)) << run.Describe();
