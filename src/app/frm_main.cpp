@@ -96,6 +96,7 @@ std::string NativePath(const QString& path) { return QFile::encodeName(path).toS
 QString ProblemText(const FileProblem& problem) {
   switch (problem.error) {
     case FileError::ReadFailed:
+    case FileError::CannotOpenForWrite:
     case FileError::WriteFailed:
     case FileError::FileChanged: return Utf8(problem.FullText());
     default: return Utf8(problem.message);
