@@ -11,6 +11,8 @@
 #include "name/hero_name.h"
 #include "save/crc32.h"
 #include "save/save_file.h"
+#include "save/save_guard.h"
+#include "save/version_store.h"
 #ifdef KESTROW_HAVE_CLI_LIB
 #include <sstream>
 
@@ -63,20 +65,26 @@ void BM_DecodeEncodeSlot(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeEncodeSlot);
 
-// Open, change the money, save with checksum, sync and read-back.
+// Open, change the money, save as the editor does: lock, compare with what
+// was read, (keep the file as a version,) write, sync and read back. The
+// argument says whether a version is kept; the store lies in the same
+// temporary folder as the save.
 void BM_SetMoneyOnFile(benchmark::State& state) {
   test::TempDir dir;
   const auto path = (dir / "bench.dsv").string();
   test::WriteFile(path, test::MakeFileBytes(test::MakeImage(3)));
+  VersionStore versions((dir / "state").string());
   std::uint32_t money = 0;
   for (auto _ : state) {
     OpenResult r = OpenSaveFile(path);
     WriteMoney(r.save->image.Slot(0), ++money);
-    const FileProblem p = SaveSlot(path, r.save->image, 0, false);
-    if (!p.ok()) state.SkipWithError(p.FullText().c_str());
+    SaveRequest request;
+    request.versions = state.range(0) ? &versions : nullptr;
+    const SaveOutcome saved = SaveSlot(path, r.save->baseline, r.save->image, request);
+    if (!saved.problem.ok()) state.SkipWithError(saved.problem.FullText().c_str());
   }
 }
-BENCHMARK(BM_SetMoneyOnFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetMoneyOnFile)->ArgName("keepVersion")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 #ifdef KESTROW_HAVE_CLI_LIB
 // `kestrow-save set FILE money=N` as the tool runs it, without the process start.

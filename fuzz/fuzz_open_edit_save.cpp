@@ -6,6 +6,8 @@
 // - saving changes nothing but the bits of the edited fields, the slot
 //   checksum and (when a completion command asks) the common block, and never
 //   the other slot, the header or anything outside the image;
+// - the version the save keeps first is the file as it was, and afterwards
+//   the file counts as unchanged since what the save wrote;
 // - opening the result again decodes to the edited values.
 // The input layout is in open_edit_save_input.h.
 
@@ -32,6 +34,8 @@
 #include "name/name_table.h"
 #include "open_edit_save_input.h"
 #include "save/save_file.h"
+#include "save/save_guard.h"
+#include "save/version_store.h"
 
 namespace kestrow::fuzz {
 namespace {
@@ -429,9 +433,22 @@ int Run(const Input& in) {
   const bool writeCommon = editor.flags().TouchesCommonBlock();
   const SaveImage intended = image;
 
-  const FileProblem saved = SaveSlot(name, image, slot, writeCommon, disk);
-  FUZZ_CHECK(saved.ok());
+  disk.PutDirectory("/state", 0700);
+  VersionStore versions("/state", disk);
+  SaveBaseline baseline = opened.save->baseline;
+  SaveRequest request;
+  request.slot = slot;
+  request.writeCommon = writeCommon;
+  request.versions = &versions;
+  const SaveOutcome saved = SaveSlot(name, baseline, image, request, disk);
+  FUZZ_CHECK(saved.problem.ok());
+  FUZZ_CHECK(saved.state == WriteState::Written);
   FUZZ_CHECK(disk.OpenDescriptors() == 0);
+  FUZZ_CHECK(CheckUnchanged(name, baseline, disk).change == FileChange::None);
+  const std::vector<KeptVersion> kept = versions.List(name);
+  FUZZ_CHECK(kept.size() == 1 && saved.keptVersion == kept[0].file);
+  FUZZ_CHECK(disk.Contents(kept[0].file) == before);
+  FUZZ_CHECK(disk.Mode(kept[0].file) == 0600);
 
   const Bytes& after = disk.Contents(name);
   FUZZ_CHECK(after.size() == before.size());

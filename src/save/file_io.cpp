@@ -1,27 +1,102 @@
 #include "save/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace kestrow {
 
 int FileOps::Stat(const std::string& path, struct ::stat* st) { return ::stat(path.c_str(), st); }
+int FileOps::Lstat(const std::string& path, struct ::stat* st) { return ::lstat(path.c_str(), st); }
 int FileOps::Chmod(const std::string& path, mode_t mode) { return ::chmod(path.c_str(), mode); }
 int FileOps::Open(const std::string& path, int flags) { return ::open(path.c_str(), flags); }
+int FileOps::Create(const std::string& path, int flags, mode_t mode) { return ::open(path.c_str(), flags, mode); }
 int FileOps::Fstat(int fd, struct ::stat* st) { return ::fstat(fd, st); }
+int FileOps::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int FileOps::Flock(int fd, int operation) { return ::flock(fd, operation); }
 ssize_t FileOps::Pread(int fd, void* buf, size_t n, off_t offset) { return ::pread(fd, buf, n, offset); }
 ssize_t FileOps::Pwrite(int fd, const void* buf, size_t n, off_t offset) {
   return ::pwrite(fd, buf, n, offset);
 }
+int FileOps::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int FileOps::Fdatasync(int fd) { return ::fdatasync(fd); }
+int FileOps::Fsync(int fd) { return ::fsync(fd); }
+int FileOps::Fadvise(int fd, off_t offset, off_t length, int advice) {
+  const int err = ::posix_fadvise(fd, offset, length, advice);
+  if (err == 0) return 0;
+  errno = err;
+  return -1;
+}
 int FileOps::Close(int fd) { return ::close(fd); }
+int FileOps::Mkdir(const std::string& path, mode_t mode) { return ::mkdir(path.c_str(), mode); }
+int FileOps::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
+int FileOps::Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()); }
+
+int FileOps::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+  if (!dir) return -1;
+  names->clear();
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+    errno = 0;
+  }
+  return errno == 0 ? 0 : -1;
+}
+
+int FileOps::RealPath(const std::string& path, std::string* out) {
+  const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), ::free);
+  if (!resolved) return -1;
+  *out = resolved.get();
+  return 0;
+}
 
 FileOps& DefaultFileOps() {
   static FileOps ops;
   return ops;
+}
+
+bool ReadFully(FileOps& ops, int fd, std::uint8_t* buf, std::size_t n, off_t offset) {
+  while (n > 0) {
+    const ssize_t got = ops.Pread(fd, buf, n, offset);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) {
+      errno = 0;
+      return false;
+    }
+    buf += got;
+    n -= static_cast<std::size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+bool WriteFully(FileOps& ops, int fd, const std::uint8_t* buf, std::size_t n, off_t offset) {
+  while (n > 0) {
+    const ssize_t put = ops.Pwrite(fd, buf, n, offset);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (put == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    buf += put;
+    n -= static_cast<std::size_t>(put);
+    offset += put;
+  }
+  return true;
 }
 
 std::string SystemErrorText(int err) {

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kestrow {
 
@@ -14,16 +17,39 @@ class FileOps {
   virtual ~FileOps() = default;
   // Each returns what the POSIX call returns and leaves errno set on failure.
   virtual int Stat(const std::string& path, struct ::stat* st);
+  virtual int Lstat(const std::string& path, struct ::stat* st);
   virtual int Chmod(const std::string& path, mode_t mode);
   virtual int Open(const std::string& path, int flags);
+  // open(2) with O_CREAT in flags and the mode of the new file.
+  virtual int Create(const std::string& path, int flags, mode_t mode);
   virtual int Fstat(int fd, struct ::stat* st);
+  virtual int Fchmod(int fd, mode_t mode);
+  virtual int Flock(int fd, int operation);
   virtual ssize_t Pread(int fd, void* buf, size_t n, off_t offset);
   virtual ssize_t Pwrite(int fd, const void* buf, size_t n, off_t offset);
+  virtual int Ftruncate(int fd, off_t length);
   virtual int Fdatasync(int fd);
+  virtual int Fsync(int fd);
+  // posix_fadvise, but like the others: -1 with errno set on failure.
+  virtual int Fadvise(int fd, off_t offset, off_t length, int advice);
   virtual int Close(int fd);
+  virtual int Mkdir(const std::string& path, mode_t mode);
+  virtual int Unlink(const std::string& path);
+  virtual int Rename(const std::string& from, const std::string& to);
+  // The names in a directory, without "." and "..": 0, or -1 with errno set.
+  virtual int ListDirectory(const std::string& path, std::vector<std::string>* names);
+  // realpath(3): 0 with the canonical path in *out, or -1 with errno set.
+  virtual int RealPath(const std::string& path, std::string* out);
 };
 
 FileOps& DefaultFileOps();
+
+// Reads exactly n bytes at offset, repeating interrupted and short reads;
+// false with errno set (0 for an end of file before n bytes).
+bool ReadFully(FileOps& ops, int fd, std::uint8_t* buf, std::size_t n, off_t offset);
+// Writes exactly n bytes at offset, finishing interrupted and short writes;
+// false with errno set.
+bool WriteFully(FileOps& ops, int fd, const std::uint8_t* buf, std::size_t n, off_t offset);
 
 // strerror as a std::string, thread-safe.
 std::string SystemErrorText(int err);

@@ -16,44 +16,6 @@ FileProblem Problem(FileError error, const char* message, std::string detail = {
   return FileProblem{error, message, std::move(detail)};
 }
 
-// Reads exactly n bytes at offset; false with errno set (0 for end of file).
-bool ReadFully(FileOps& ops, int fd, std::uint8_t* buf, std::size_t n, off_t offset) {
-  while (n > 0) {
-    const ssize_t got = ops.Pread(fd, buf, n, offset);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) {
-      errno = 0;
-      return false;
-    }
-    buf += got;
-    n -= static_cast<std::size_t>(got);
-    offset += got;
-  }
-  return true;
-}
-
-// Writes exactly n bytes at offset, finishing short writes; false with errno set.
-bool WriteFully(FileOps& ops, int fd, const std::uint8_t* buf, std::size_t n, off_t offset) {
-  while (n > 0) {
-    const ssize_t put = ops.Pwrite(fd, buf, n, offset);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (put == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    buf += put;
-    n -= static_cast<std::size_t>(put);
-    offset += put;
-  }
-  return true;
-}
-
 std::string ErrnoText(int err) { return err == 0 ? "unexpected end of file" : SystemErrorText(err); }
 
 }  // namespace
@@ -81,7 +43,13 @@ std::uint64_t SaveFileSize(const std::string& path, FileOps& ops) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-OpenResult OpenSaveFile(const std::string& path, FileOps& ops) {
+FileIdentity IdentityOf(const struct ::stat& st) {
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+OpenResult OpenSaveFile(const std::string& path, FileOps& ops) { return OpenSaveFile(path, OpenPurpose::Edit, ops); }
+
+OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& ops) {
   OpenResult result;
   const std::uint64_t size = SaveFileSize(path, ops);
   if (!SizeQualifies(size)) {
@@ -93,9 +61,17 @@ OpenResult OpenSaveFile(const std::string& path, FileOps& ops) {
 
   // A copied save is often read-only; make it writable for the later save.
   // Failing here is not fatal: the save will report that it cannot write.
+  // Only for editing: looking into a file must not change it, not even its mode.
   struct ::stat st {};
-  if (ops.Stat(path, &st) == 0 && (st.st_mode & S_IWUSR) == 0)
+  if (purpose == OpenPurpose::Edit && ops.Stat(path, &st) == 0 && (st.st_mode & S_IWUSR) == 0)
     (void)ops.Chmod(path, (st.st_mode & 07777) | S_IWUSR);
+
+  // Whether the name itself is a link decides how the save may open it again.
+  struct ::stat lst {};
+  if (ops.Lstat(path, &lst) != 0) {
+    result.problem = Problem(FileError::ReadFailed, kMsgReadFailed, SystemErrorText(errno));
+    return result;
+  }
 
   OpenedSave save;
   save.fileSize = size;
@@ -140,6 +116,11 @@ OpenResult OpenSaveFile(const std::string& path, FileOps& ops) {
     result.problem = Problem(FileError::NoSlot, kMsgNoSaveData, "neither slot holds a saved game");
     return result;
   }
+  save.baseline.identity = IdentityOf(fst);
+  save.baseline.pathWasSymlink = S_ISLNK(lst.st_mode);
+  save.baseline.fileSize = size;
+  save.baseline.imageOffset = b;
+  save.baseline.bytes = save.image;
   result.save = std::move(save);
   return result;
 }

@@ -24,6 +24,16 @@ inline constexpr const char* kMsgReadFailed = "セーブデータを読み込め
 inline constexpr const char* kMsgWriteFailed = "セーブデータを保存できませんでした。";
 inline constexpr const char* kMsgFileChanged =
     "ファイルが開いた後に変更されたため、保存しませんでした。";
+inline constexpr const char* kMsgLocked =
+    "ほかのプログラムがこのファイルを保存中のため、保存できませんでした。";
+inline constexpr const char* kMsgVersionNotKept = "変更前のデータを保管できなかったため、保存しませんでした。";
+// The second line of kMsgWriteFailed once bytes went out: the file is as before,
+inline constexpr const char* kMsgRolledBack = "ファイルは保存前の状態に戻しました。";
+// or it may be damaged, and then the third says what can restore it.
+inline constexpr const char* kMsgPossiblyDamaged =
+    "ファイルを保存前の状態に戻せなかったため、ファイルが壊れている可能性があります。";
+inline constexpr const char* kMsgRestoreFromVersion = "保管した変更前のデータから元に戻せます:";
+inline constexpr const char* kMsgNoVersionToRestore = "変更前のデータは保管されていません。";
 
 enum class FileError {
   None,
@@ -34,6 +44,8 @@ enum class FileError {
   CannotOpenForWrite,  // opening for update failed at saving
   FileChanged,         // at saving the file no longer qualifies as a save
   WriteFailed,         // a write, sync, close or the read-back check failed
+  Locked,              // another of our writers held the file's lock past the wait
+  VersionNotKept,      // keeping the file as it was failed, so nothing was written
 };
 
 struct FileProblem {
@@ -54,11 +66,31 @@ std::size_t ImageOffsetFor(std::string_view path, std::uint64_t size);
 // Size of the regular file at path; 0 when there is none (or it is not a regular file).
 std::uint64_t SaveFileSize(const std::string& path, FileOps& ops = DefaultFileOps());
 
+// Which file a descriptor names, whatever name reached it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentityOf(const struct ::stat& st);
+
+// What an open found, for telling at saving whether the file is still the one
+// that was read (see save_guard.h).
+struct SaveBaseline {
+  FileIdentity identity;          // of the descriptor that was read
+  bool pathWasSymlink = false;    // the path itself was a symbolic link
+  std::uint64_t fileSize = 0;
+  std::size_t imageOffset = 0;
+  SaveImage bytes;                // header, common block and both slots as read, or as last saved
+};
+
 struct OpenedSave {
   SaveImage image;
   std::uint64_t fileSize = 0;
   std::size_t imageOffset = 0;
   std::array<bool, kSlotCount> present{};
+  SaveBaseline baseline;
 
   std::size_t FirstPresentSlot() const { return present[0] ? 0 : 1; }
 };
@@ -68,9 +100,20 @@ struct OpenResult {
   FileProblem problem;
 };
 
-// Size check, owner write permission (best effort), read, header and slot checks.
-OpenResult OpenSaveFile(const std::string& path, FileOps& ops = DefaultFileOps());
+enum class OpenPurpose {
+  Edit,     // the file will be saved: a read-only file is given the owner's write permission
+  Inspect,  // only read: the file's mode is left alone
+};
 
+// Size check, owner write permission for Edit (best effort), read, header and
+// slot checks.
+OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose = OpenPurpose::Edit,
+                        FileOps& ops = DefaultFileOps());
+OpenResult OpenSaveFile(const std::string& path, FileOps& ops);
+
+// The unguarded save, kept until every caller has moved to the SaveSlot of
+// save_guard.h: it neither checks the file against what was read, nor locks,
+// nor keeps a version, nor undoes a failed write.
 // Recomputes the slot's checksum in the image, then writes the slot in place;
 // when writeCommon, also recomputes the block checksum and writes the common
 // block. The file's size is taken afresh and must still qualify. Every write

@@ -95,6 +95,8 @@ struct SaveRequest {
   // one from its read to the end of its write); without one, the save takes
   // and drops its own.
   const SaveLock* heldLock = nullptr;
+  // How long the save's own lock waits for another of our writers.
+  int lockWaitMs = 10'000;
 };
 
 struct SaveOutcome {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "save/file_io.h"
 #include "save/slot_map.h"
 
 namespace kestrow {
@@ -45,8 +46,11 @@ struct KeepResult {
 
 class VersionStore {
  public:
-  // root: the store's folder; DefaultRoot() for the user's.
-  explicit VersionStore(std::string root);
+  // root: the store's folder; DefaultRoot() for the user's. Every file-system
+  // call goes through ops.
+  explicit VersionStore(std::string root, FileOps& ops = DefaultFileOps());
+  // $XDG_STATE_HOME/kestrowmanda, else ~/.local/state/kestrowmanda; empty
+  // when there is no home to find.
   static std::string DefaultRoot();
 
   const std::string& root() const { return root_; }
@@ -61,6 +65,7 @@ class VersionStore {
 
  private:
   std::string root_;
+  FileOps* ops_;
 };
 
 // The summaries of the slots of a whole save file's bytes; savePath gives the

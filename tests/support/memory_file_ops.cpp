@@ -1,6 +1,7 @@
 #include "memory_file_ops.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +56,7 @@ void MemoryFileOps::FillStat(const Node& node, struct ::stat* st) {
   st->st_mode = (node.directory ? S_IFDIR : S_IFREG) | node.mode;
   st->st_size = node.directory ? 4096 : static_cast<off_t>(node.bytes.size());
   st->st_ino = node.inode;
+  st->st_dev = 1;
   st->st_nlink = 1;
 }
 
@@ -99,13 +101,138 @@ int MemoryFileOps::Open(const std::string& path, int flags) {
     errno = EISDIR;
     return -1;
   }
+  if (!d.node->directory && (flags & O_DIRECTORY)) {
+    errno = ENOTDIR;
+    return -1;
+  }
   if ((d.read && !(d.node->mode & S_IRUSR)) || (d.write && !(d.node->mode & S_IWUSR))) {
     errno = EACCES;
     return -1;
   }
+  if (flags & O_TRUNC && d.write) d.node->bytes.clear();
+  return AddDescriptor(std::move(d));
+}
+
+int MemoryFileOps::AddDescriptor(Descriptor d) {
   const int fd = nextFd_++;
   fds_.emplace(fd, std::move(d));
   return fd;
+}
+
+int MemoryFileOps::Create(const std::string& path, int flags, mode_t mode) {
+  if (nodes_.count(path)) {
+    if ((flags & O_CREAT) && (flags & O_EXCL)) {
+      errno = EEXIST;
+      return -1;
+    }
+    return Open(path, flags);
+  }
+  if (!(flags & O_CREAT)) {
+    errno = ENOENT;
+    return -1;
+  }
+  PutFile(path, {}, mode);
+  const int access = flags & O_ACCMODE;
+  // A new file is open as asked whatever mode it got.
+  return AddDescriptor({nodes_[path], access == O_RDONLY || access == O_RDWR, access == O_WRONLY || access == O_RDWR});
+}
+
+int MemoryFileOps::Lstat(const std::string& path, struct ::stat* st) { return Stat(path, st); }
+
+int MemoryFileOps::Fchmod(int fd, mode_t mode) {
+  Descriptor* d = Fd(fd);
+  if (!d) return -1;
+  d->node->mode = mode & 07777;
+  return 0;
+}
+
+int MemoryFileOps::Flock(int fd, int operation) {
+  Descriptor* d = Fd(fd);
+  if (!d) return -1;
+  int& holder = d->node->lockedBy;
+  if (operation & LOCK_UN) {
+    if (holder == fd) holder = -1;
+    return 0;
+  }
+  if (holder != -1 && holder != fd) {
+    errno = (operation & LOCK_NB) ? EWOULDBLOCK : EDEADLK;
+    return -1;
+  }
+  holder = fd;
+  return 0;
+}
+
+int MemoryFileOps::Ftruncate(int fd, off_t length) {
+  Descriptor* d = Fd(fd);
+  if (!d) return -1;
+  if (!d->write || length < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  d->node->bytes.resize(static_cast<std::size_t>(length), 0);
+  return 0;
+}
+
+int MemoryFileOps::Fsync(int fd) { return Fd(fd) ? 0 : -1; }
+
+int MemoryFileOps::Fadvise(int fd, off_t, off_t, int) { return Fd(fd) ? 0 : -1; }
+
+int MemoryFileOps::Mkdir(const std::string& path, mode_t mode) {
+  if (nodes_.count(path)) {
+    errno = EEXIST;
+    return -1;
+  }
+  PutDirectory(path, mode);
+  return 0;
+}
+
+int MemoryFileOps::Unlink(const std::string& path) {
+  const auto it = nodes_.find(path);
+  if (it == nodes_.end()) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (it->second->directory) {
+    errno = EISDIR;
+    return -1;
+  }
+  nodes_.erase(it);
+  return 0;
+}
+
+int MemoryFileOps::Rename(const std::string& from, const std::string& to) {
+  const auto it = nodes_.find(from);
+  if (it == nodes_.end()) {
+    errno = ENOENT;
+    return -1;
+  }
+  auto node = it->second;
+  nodes_.erase(it);
+  nodes_[to] = std::move(node);
+  return 0;
+}
+
+int MemoryFileOps::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+  const Node* dir = Find(path);
+  if (!dir || !dir->directory) {
+    errno = dir ? ENOTDIR : ENOENT;
+    return -1;
+  }
+  names->clear();
+  const std::string prefix = path + "/";
+  for (const auto& [name, node] : nodes_)
+    if (name.compare(0, prefix.size(), prefix) == 0 && name.find('/', prefix.size()) == std::string::npos)
+      names->push_back(name.substr(prefix.size()));
+  return 0;
+}
+
+int MemoryFileOps::RealPath(const std::string& path, std::string* out) {
+  if (!Find(path)) {
+    errno = ENOENT;
+    return -1;
+  }
+  *out = path;
+  return 0;
 }
 
 int MemoryFileOps::Fstat(int fd, struct ::stat* st) {
@@ -155,7 +282,9 @@ ssize_t MemoryFileOps::Pwrite(int fd, const void* buf, size_t n, off_t offset) {
 int MemoryFileOps::Fdatasync(int fd) { return Fd(fd) ? 0 : -1; }
 
 int MemoryFileOps::Close(int fd) {
-  if (!Fd(fd)) return -1;
+  Descriptor* d = Fd(fd);
+  if (!d) return -1;
+  if (d->node->lockedBy == fd) d->node->lockedBy = -1;
   fds_.erase(fd);
   return 0;
 }
