@@ -2,8 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QEvent>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
@@ -91,12 +93,40 @@ QString EquipmentEntry(std::size_t listIndex, const QString& name) {
 
 std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+constexpr const char* kKeepVersionsKey = "keepVersions";
+
+QSettings EditorSettings() { return QSettings(QStringLiteral("kestrowmanda"), QStringLiteral("kestrowmanda-editor")); }
+
+// The caption of the window's own questions about a changed file.
+const QString kChangedCaption = QStringLiteral("上書き確認");
+
+QString ChangedRegionsText(const ChangeCheck& check) {
+  QStringList regions;
+  if (check.regions.header) regions << QStringLiteral("ヘッダー");
+  if (check.regions.common) regions << QStringLiteral("共通データ");
+  for (std::size_t s = 0; s < kSlotCount; ++s)
+    if (check.regions.slots[s]) regions << QStringLiteral("セーブ%1").arg(s + 1);
+  return regions.join(QStringLiteral("、"));
+}
+
+// What a failed save leaves the user to know: the problem, the system's
+// reason, and in what state the file is now.
+QString SaveFailureText(const SaveOutcome& outcome) {
+  QString text = Utf8(outcome.problem.FullText());
+  if (outcome.problem.error == FileError::VersionNotKept)
+    text += QStringLiteral("\n変更前のデータを保管せずに保存するには、「ファイル」メニューの"
+                           "「保存前のデータを保管する」のチェックを外してから保存してください。");
+  return text;
+}
+
 // The problems the user is told of in the editor's fixed words get exactly
 // those; for the others the system's reason is worth showing too.
 QString ProblemText(const FileProblem& problem) {
   switch (problem.error) {
     case FileError::ReadFailed:
+    case FileError::CannotOpenForWrite:
     case FileError::WriteFailed:
+    case FileError::Locked:
     case FileError::FileChanged: return Utf8(problem.FullText());
     default: return Utf8(problem.message);
   }
@@ -155,7 +185,7 @@ class FileDragFilter : public QObject {
 int InventoryValueColumnWidth(int scrollBarExtent) { return 56 - scrollBarExtent; }
 
 TFrmMain::TFrmMain(Prompts& prompts, const QStringList& arguments, QWidget* parent)
-    : QMainWindow(parent), prompts_(prompts) {
+    : QMainWindow(parent), prompts_(prompts), versions_(VersionStore::DefaultRoot()) {
   SetUpWindow();
   CreateMenus();
   CreateCharacterTab();
@@ -214,6 +244,11 @@ void TFrmMain::CreateMenus() {
   QMenu* file = addMenu("menuFile", QStringLiteral("ファイル(&F)"));
   menuOpen = addItem(file, "menuOpen", QStringLiteral("ファイルを開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O));
   menuSave = addItem(file, "menuSave", QStringLiteral("データ保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
+  addBar(file, "barVersions");
+  menuKeepVersions = addItem(file, "menuKeepVersions", QStringLiteral("保存前のデータを保管する(&K)"));
+  menuKeepVersions->setCheckable(true);
+  menuKeepVersions->setChecked(EditorSettings().value(QLatin1String(kKeepVersionsKey), true).toBool());
+  menuRestore = addItem(file, "menuRestore", QStringLiteral("保存前のデータに戻す(&B)..."));
   addBar(file, "bar1");
   menuExit = addItem(file, "menuExit", QStringLiteral("終了(&X)"));
 
@@ -383,6 +418,8 @@ void TFrmMain::SetTabOrders() {
 void TFrmMain::ConnectWidgets() {
   connect(menuOpen, &QAction::triggered, this, &TFrmMain::menuOpenClick);
   connect(menuSave, &QAction::triggered, this, &TFrmMain::menuSaveClick);
+  connect(menuKeepVersions, &QAction::toggled, this, &TFrmMain::menuKeepVersionsClick);
+  connect(menuRestore, &QAction::triggered, this, &TFrmMain::menuRestoreClick);
   connect(menuExit, &QAction::triggered, this, &TFrmMain::menuExitClick);
   connect(menuUndo, &QAction::triggered, this, &TFrmMain::menuUndoClick);
   connect(menuCopy, &QAction::triggered, this, &TFrmMain::menuCopyClick);
@@ -543,6 +580,7 @@ void TFrmMain::OpenSaveFile() {
     return;
   }
   image_ = result.save->image;
+  baseline_ = result.save->baseline;
   present_ = result.save->present;
   slot_ = result.save->FirstPresentSlot();
   pasteAvailable_ = false;
@@ -631,10 +669,98 @@ void TFrmMain::menuSaveClick() {
   CommitInventory();
   CommitProgress();
   ApplyCompletionFlags();
-  // Recomputes the slot checksum, writes in place and reads the bytes back.
-  const FileProblem problem =
-      SaveSlot(NativePath(filePath_), image_, slot_, CheckedCompletionFlags().TouchesCommonBlock());
-  if (!problem.ok()) ReportError(ProblemText(problem));
+  WriteCurrentSlot(CheckedCompletionFlags().TouchesCommonBlock());
+}
+
+VersionStore* TFrmMain::VersionsToKeep() { return menuKeepVersions->isChecked() ? &versions_ : nullptr; }
+
+// The core recomputes the checksums, checks that the file is still the one
+// that was read with the bytes that were read, keeps a version, writes in
+// place and reads back; here the user answers what the core cannot decide.
+void TFrmMain::WriteCurrentSlot(bool writeCommon) {
+  SaveRequest request;
+  request.slot = slot_;
+  request.writeCommon = writeCommon;
+  request.versions = VersionsToKeep();
+  for (;;) {
+    const SaveOutcome outcome = SaveSlot(NativePath(filePath_), baseline_, image_, request);
+    if (outcome.problem.ok()) return;
+    if (outcome.problem.error != FileError::FileChanged) {
+      ReportError(SaveFailureText(outcome));
+      return;
+    }
+    const FileChange change = outcome.change.change;
+    if (change == FileChange::Contents && !request.overwriteChanged) {
+      // Another program (an emulator playing on) wrote the save since it was
+      // opened: overwriting would throw its progress away, so that is never
+      // what a hurried Enter does.
+      const QString text =
+          QStringLiteral("このファイルは開いた後にほかのプログラムによって書き換えられています（%1）。\n"
+                         "上書きすると、その変更は失われます。\n\n"
+                         "開き直すと、ファイルの今のデータを読み込みます（ここでの未保存の編集は失われます）。")
+              .arg(ChangedRegionsText(outcome.change));
+      const int answer = prompts_.Ask(
+          kChangedCaption, text,
+          {QStringLiteral("上書き保存"), QStringLiteral("開き直す"), QStringLiteral("キャンセル")}, 2,
+          Prompts::Icon::Warning);
+      if (answer == 0) {
+        request.overwriteChanged = true;
+        continue;
+      }
+      if (answer == 1) OpenSaveFile();
+      return;
+    }
+    if (change == FileChange::Replaced) {
+      // Never written into: the path names another file now. It may be a save
+      // the user wants to see, so opening it is offered.
+      const QString text = QStringLiteral("このファイルは開いた後に別のファイルに置き換えられたため、保存しませんでした。\n\n"
+                                          "置き換わったファイルを開き直しますか？（ここでの未保存の編集は失われます）");
+      const int answer = prompts_.Ask(kChangedCaption, text,
+                                      {QStringLiteral("開き直す"), QStringLiteral("キャンセル")}, 1,
+                                      Prompts::Icon::Warning);
+      if (answer == 0) OpenSaveFile();
+      return;
+    }
+    ReportError(SaveFailureText(outcome));
+    return;
+  }
+}
+
+void TFrmMain::menuKeepVersionsClick(bool checked) {
+  EditorSettings().setValue(QLatin1String(kKeepVersionsKey), checked);
+}
+
+// Puts a kept version back over the file and opens it afresh. Without a file
+// open (a damaged save may no longer open at all) the file is asked for first.
+void TFrmMain::menuRestoreClick() {
+  QString path = filePath_;
+  if (path.isEmpty()) {
+    const std::optional<QString> chosen = prompts_.ChooseOpenFile();
+    if (!chosen) return;
+    path = *chosen;
+  }
+  FocusPageControl();
+  const std::vector<KeptVersion> versions = versions_.List(NativePath(path));
+  if (versions.empty()) {
+    prompts_.Report(QStringLiteral("保存前のデータに戻す"),
+                    QStringLiteral("このファイルの保存前のデータは保管されていません。"), Prompts::Icon::Information);
+    return;
+  }
+  const std::optional<std::size_t> chosen = prompts_.ChooseVersion(QFileInfo(path).fileName(), versions);
+  if (!chosen || *chosen >= versions.size()) return;
+  std::string error;
+  const std::vector<std::uint8_t> bytes = versions_.Read(versions[*chosen], error);
+  if (bytes.empty()) {
+    ReportError(QStringLiteral("保存前のデータを読み込めませんでした。\n%1").arg(Utf8(error)));
+    return;
+  }
+  const SaveOutcome outcome = WriteWholeFile(NativePath(path), bytes, VersionsToKeep());
+  if (!outcome.problem.ok()) {
+    ReportError(SaveFailureText(outcome));
+    return;
+  }
+  filePath_ = path;
+  OpenSaveFile();
 }
 
 void TFrmMain::menuExitClick() {

@@ -11,7 +11,9 @@
 #include "inventory/completion.h"
 #include "name/hero_name.h"
 #include "save/save_file.h"
+#include "save/save_guard.h"
 #include "save/save_image.h"
+#include "save/version_store.h"
 
 class QAction;
 class QCheckBox;
@@ -86,7 +88,13 @@ class TFrmMain : public QMainWindow {
   void menuSaveClick();
   void menuExitClick();
   void menuSelSavClick(int tag);
+  void menuKeepVersionsClick(bool checked);
+  void menuRestoreClick();
   void OpenSaveFile();
+  // The guarded write of the current slot with its questions; after the user
+  // said Yes to saving.
+  void WriteCurrentSlot(bool writeCommon);
+  VersionStore* VersionsToKeep();
   void TakeOpenFailureSteps(const FileProblem& problem);
   bool AnswerFileDrag(QDropEvent* event);
   void OpenDroppedFile(const QString& path);
@@ -126,6 +134,9 @@ class TFrmMain : public QMainWindow {
 
   // --- What the window knows about the file ---
   SaveImage image_{};
+  // What the open read (and each save wrote): a save checks the file against it.
+  SaveBaseline baseline_{};
+  VersionStore versions_;
   QString filePath_;          // empty: no file open
   std::size_t slot_ = 0;      // the current slot, 0 or 1
   std::array<bool, kSlotCount> present_{};
@@ -145,6 +156,8 @@ class TFrmMain : public QMainWindow {
 
   QAction* menuOpen = nullptr;
   QAction* menuSave = nullptr;
+  QAction* menuKeepVersions = nullptr;
+  QAction* menuRestore = nullptr;
   QAction* menuExit = nullptr;
   QAction* menuUndo = nullptr;
   QAction* menuCopy = nullptr;

@@ -4,7 +4,10 @@
 #include <QFileSystemModel>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
+
+#include "app/restore_dialog.h"
 
 namespace kestrow::gui {
 
@@ -70,6 +73,27 @@ bool DialogPrompts::AskYesNo(const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, window_);
   box.setDefaultButton(QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes;
+}
+
+int DialogPrompts::Ask(const QString& caption, const QString& text, const QStringList& buttons, int defaultButton,
+                       Icon icon) {
+  QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::NoButton, window_);
+  QList<QPushButton*> pushButtons;
+  for (const QString& label : buttons) pushButtons.append(box.addButton(label, QMessageBox::ActionRole));
+  if (defaultButton >= 0 && defaultButton < pushButtons.size()) {
+    box.setDefaultButton(pushButtons[defaultButton]);
+    box.setEscapeButton(pushButtons[defaultButton]);
+  }
+  box.exec();
+  const int chosen = pushButtons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+  return chosen >= 0 ? chosen : defaultButton;
+}
+
+std::optional<std::size_t> DialogPrompts::ChooseVersion(const QString& fileName,
+                                                        const std::vector<KeptVersion>& versions) {
+  TFrmRestore dialog(fileName, versions, window_);
+  dialog.exec();
+  return dialog.chosen();
 }
 
 std::optional<QString> DialogPrompts::ChooseOpenFile() {

@@ -4,7 +4,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <optional>
+#include <vector>
+
+#include "save/version_store.h"
 
 class QWidget;
 
@@ -23,6 +27,14 @@ class Prompts {
   virtual bool AskYesNo(const QString& caption, const QString& text) = 0;
   // The open dialog; nothing when the user cancels.
   virtual std::optional<QString> ChooseOpenFile() = 0;
+  // A question with buttons of its own; the index of the button chosen.
+  // Enter takes defaultButton, and so do Escape and the close box: the safe
+  // answer must be the one a hurried key press gives.
+  virtual int Ask(const QString& caption, const QString& text, const QStringList& buttons, int defaultButton,
+                  Icon icon) = 0;
+  // The restore dialog: the index of the version to put back, or nothing.
+  virtual std::optional<std::size_t> ChooseVersion(const QString& fileName,
+                                                   const std::vector<KeptVersion>& versions) = 0;
 };
 
 // The open dialog's filter, in the form "description|pattern;pattern".
@@ -41,6 +53,9 @@ class DialogPrompts : public Prompts {
   void Report(const QString& caption, const QString& text, Icon icon) override;
   bool AskYesNo(const QString& caption, const QString& text) override;
   std::optional<QString> ChooseOpenFile() override;
+  int Ask(const QString& caption, const QString& text, const QStringList& buttons, int defaultButton,
+          Icon icon) override;
+  std::optional<std::size_t> ChooseVersion(const QString& fileName, const std::vector<KeptVersion>& versions) override;
 
  private:
   QWidget* window_ = nullptr;

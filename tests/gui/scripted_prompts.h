@@ -37,10 +37,43 @@ class ScriptedPrompts : public Prompts {
     return next;
   }
 
+  int Ask(const QString& caption, const QString& text, const QStringList& buttons, int defaultButton,
+          Icon icon) override {
+    choices.push_back({caption, text, icon, buttons, defaultButton});
+    if (buttonsChosen.empty()) return defaultButton;
+    const int chosen = buttonsChosen.front();
+    buttonsChosen.pop_front();
+    return chosen;
+  }
+  std::optional<std::size_t> ChooseVersion(const QString& fileName,
+                                           const std::vector<KeptVersion>& versions) override {
+    versionLists.push_back({fileName, versions});
+    if (versionsChosen.empty()) return std::nullopt;
+    const std::optional<std::size_t> chosen = versionsChosen.front();
+    versionsChosen.pop_front();
+    return chosen;
+  }
+
+  struct Choice {
+    QString caption;
+    QString text;
+    Icon icon;
+    QStringList buttons;
+    int defaultButton;
+  };
+  struct VersionList {
+    QString fileName;
+    std::vector<KeptVersion> versions;
+  };
+
   std::deque<bool> answers;                   // Yes = true
   std::deque<QString> files;                  // an empty name: Cancel
   std::vector<Shown> reports;
   std::vector<Shown> questions;
+  std::deque<int> buttonsChosen;              // empty: the default button
+  std::vector<Choice> choices;
+  std::deque<std::optional<std::size_t>> versionsChosen;  // nothing: Cancel
+  std::vector<VersionList> versionLists;
 };
 
 }  // namespace kestrow::gui::test

@@ -2,6 +2,9 @@
 // with exit code 1, two starts at the same moment leave exactly one running,
 // and a run killed without warning does not block the next.
 #include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -91,6 +94,63 @@ class SingleInstanceTest : public QObject {
       QVERIFY(winner.waitForFinished(5000));
     }
     qInfo("the first started won %d of %d rounds", firstWon, kRounds);
+  }
+
+  // Where the lock file goes when the runtime folder is missing or not the
+  // user's alone: a private folder under the cache home, never /tmp, and a
+  // start that cannot make it says why instead of ending without a word.
+  void lockPlace_data() {
+    QTest::addColumn<QString>("runtime");  // "private", "world-writable" or "" (unset)
+    QTest::addColumn<QString>("cache");    // "folder", "file" (a regular file) or "" (unset, under HOME)
+    QTest::addColumn<QString>("expected"); // where the lock must be, relative to the test's folder; "" none
+    QTest::newRow("runtime folder") << "private" << "folder" << "runtime/Kestrowmanda.lock";
+    QTest::newRow("no runtime folder") << "" << "folder" << "cache/kestrowmanda/Kestrowmanda.lock";
+    QTest::newRow("runtime folder others may write") << "world-writable" << "folder"
+                                                     << "cache/kestrowmanda/Kestrowmanda.lock";
+    QTest::newRow("no cache home set") << "" << "" << "home/.cache/kestrowmanda/Kestrowmanda.lock";
+    QTest::newRow("cache home cannot be made") << "" << "file" << "";
+  }
+  void lockPlace() {
+    QFETCH(QString, runtime);
+    QFETCH(QString, cache);
+    QFETCH(QString, expected);
+    const kestrow::test::TempDir dir;
+    const auto at = [&](const char* name) { return QString::fromStdString((dir / name).string()); };
+    EditorEnvironment editors;
+    QProcessEnvironment& env = editors.env;
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("XDG_CACHE_HOME"));
+    env.insert(QStringLiteral("HOME"), at("home"));
+    std::filesystem::create_directory(dir / "home");
+    if (!runtime.isEmpty()) {
+      std::filesystem::create_directory(dir / "runtime");
+      ::chmod((dir / "runtime").c_str(), runtime == QLatin1String("private") ? 0700 : 0777);
+      env.insert(QStringLiteral("XDG_RUNTIME_DIR"), at("runtime"));
+    }
+    if (cache == QLatin1String("folder")) env.insert(QStringLiteral("XDG_CACHE_HOME"), at("cache"));
+    if (cache == QLatin1String("file")) {
+      QFile file(at("cache"));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      env.insert(QStringLiteral("XDG_CACHE_HOME"), at("cache"));
+    }
+
+    QProcess editor;
+    QVERIFY(editors.Start(editor));
+    if (expected.isEmpty()) {
+      QVERIFY(editor.waitForFinished(10000));
+      QCOMPARE(editor.exitCode(), 1);
+      const QByteArray err = editor.readAllStandardError();
+      QVERIFY2(err.contains("single-instance lock") && err.contains("Not a directory"), err.constData());
+      return;
+    }
+    QVERIFY2(WaitForLock(editor), editor.readAllStandardError().constData());
+    const std::filesystem::path lock = dir / expected.toStdString();
+    QVERIFY2(std::filesystem::is_regular_file(lock), lock.c_str());
+    struct ::stat st {};
+    QCOMPARE(::stat(lock.parent_path().c_str(), &st), 0);
+    if (runtime != QLatin1String("private")) QCOMPARE(st.st_mode & 0777, 0700u);
+    editor.kill();
+    QVERIFY(editor.waitForFinished(5000));
   }
 };
 

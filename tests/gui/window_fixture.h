@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QTest>
+#include <filesystem>
 #include <memory>
+
+#include "fixtures.h"
 
 #include "app/appearance.h"
 #include "app/frm_main.h"
@@ -15,6 +18,18 @@
 namespace kestrow::gui::test {
 
 inline void UseEditorAppearance() { ApplyAppearance(*static_cast<QApplication*>(QCoreApplication::instance())); }
+
+// The window keeps versions of the saves it writes and remembers settings;
+// each test window gets a state and a config home of its own, so no test
+// writes into the real home or sees another test's versions.
+struct PrivateHomes {
+  PrivateHomes() {
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString((dir / "state").string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir / "config").string()));
+  }
+  std::filesystem::path state() const { return dir / "state"; }
+  kestrow::test::TempDir dir;
+};
 
 struct Window {
   explicit Window(const QStringList& arguments = {})
@@ -35,6 +50,7 @@ struct Window {
     if (!QTest::qWaitForWindowActive(frm.get())) qWarning("window did not become active");
   }
 
+  PrivateHomes homes;  // before the window, which reads them
   ScriptedPrompts prompts;
   std::unique_ptr<TFrmMain> frm;
   std::unique_ptr<TFrmName> nameDialog;  // goes before the window it belongs to

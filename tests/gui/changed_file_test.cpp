@@ -1,0 +1,258 @@
+// Saving into a file that changed after it was opened, kept versions and
+// putting one back, through the window: each case checks the whole file.
+#include <unistd.h>
+
+#include <QAction>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "app/restore_dialog.h"
+#include "controls/myedit.h"
+#include "editor_fixtures.h"
+#include "inventory/progress.h"
+#include "save/version_store.h"
+
+namespace kestrow::gui::test {
+
+namespace {
+
+constexpr int kOverwrite = 0;  // buttons of the question about bytes changed by another program
+constexpr int kReopen = 1;
+constexpr int kCancel = 2;
+
+// The file as another program (an emulator playing on) leaves it: the money
+// of both slots changed and the checksums made good again.
+Bytes WrittenByAnotherProgram(const SaveOnDisk& save, std::uint32_t money) {
+  SaveImage other = save.image;
+  for (std::size_t s = 0; s < kSlotCount; ++s) {
+    WriteMoney(other.Slot(s), money);
+    UpdateSlotCrc(other.Slot(s));
+  }
+  Bytes bytes = save.bytes;
+  kestrow::test::PlaceImage(bytes, other, save.offset);
+  return bytes;
+}
+
+// Types a new money value and saves, answering Yes to the first question.
+void EditMoneyAndSave(Window& w, const QString& money) {
+  w.get<QTabWidget>("pgCtrl")->setCurrentIndex(1);
+  TypeIntoBox(w.get<TMyEdit>("edtSt0"), money);
+  w.prompts.answers.push_back(true);
+  Trigger(w, "menuSave");
+}
+
+void CheckFile(const std::filesystem::path& path, const Bytes& expected) {
+  const Bytes now = kestrow::test::ReadFile(path);
+  QVERIFY2(now == expected, DiffRanges(now, expected).c_str());
+}
+
+}  // namespace
+
+class ChangedFileTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { UseEditorAppearance(); }
+
+  // Another program wrote the save: the window asks, and every answer but
+  // "上書き保存" leaves the other program's bytes alone.
+  void bytesChangedByAnotherProgram_data() {
+    QTest::addColumn<int>("answer");  // -1: the default button (Enter, Escape, the close box)
+    QTest::newRow("default answer") << -1;
+    QTest::newRow("cancel") << kCancel;
+    QTest::newRow("overwrite") << kOverwrite;
+    QTest::newRow("open afresh") << kReopen;
+  }
+  void bytesChangedByAnotherProgram() {
+    QFETCH(int, answer);
+    SaveOnDisk save(SettledImage(21));
+    Window w;
+    w.ShowActive();
+    OpenFile(w, save);
+    const Bytes theirs = WrittenByAnotherProgram(save, 777777);
+    kestrow::test::WriteFile(save.path, theirs);  // in place: the same file
+
+    if (answer >= 0) w.prompts.buttonsChosen.push_back(answer);
+    EditMoneyAndSave(w, QStringLiteral("1234"));
+
+    QCOMPARE(w.prompts.choices.size(), std::size_t{1});
+    const auto& asked = w.prompts.choices[0];
+    QCOMPARE(asked.caption, QStringLiteral("上書き確認"));
+    QCOMPARE(asked.buttons, (QStringList{QStringLiteral("上書き保存"), QStringLiteral("開き直す"),
+                                         QStringLiteral("キャンセル")}));
+    QCOMPARE(asked.defaultButton, kCancel);
+    QVERIFY2(asked.text.contains(QStringLiteral("セーブ1、セーブ2")), qPrintable(asked.text));
+    QVERIFY(w.prompts.reports.empty());
+
+    if (answer == kOverwrite) {
+      // Our slot over theirs; their other slot stays.
+      Bytes expected = theirs;
+      SaveImage ours = save.image;
+      WriteMoney(ours.Slot(0), 1234);
+      UpdateSlotCrc(ours.Slot(0));
+      std::copy(ours.Slot(0).begin(), ours.Slot(0).end(),
+                expected.begin() + static_cast<std::ptrdiff_t>(save.offset + kSlotAreaFileOffset));
+      CheckFile(save.path, expected);
+      return;
+    }
+    CheckFile(save.path, theirs);
+    if (answer == kReopen) {
+      QCOMPARE(w.get<TMyEdit>("edtSt0")->text(), QStringLiteral("777777"));
+      // Saving the fresh file asks nothing more.
+      QVERIFY(SaveAnsweringYes(w));
+      QCOMPARE(w.prompts.choices.size(), std::size_t{1});
+    }
+  }
+
+  // The path names another file now: never written into, whatever the answer.
+  void pathNamesAnotherFile_data() {
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("asked");  // offered to open the new file
+    QTest::newRow("another save moved in") << "save" << true;
+    QTest::newRow("an unrelated 10 KB file") << "unrelated" << true;
+    QTest::newRow("a symlink to an unrelated file") << "symlink" << true;
+    QTest::newRow("file deleted") << "deleted" << false;
+  }
+  void pathNamesAnotherFile() {
+    QFETCH(QString, replacement);
+    QFETCH(bool, asked);
+    SaveOnDisk save(SettledImage(22));
+    Window w;
+    w.ShowActive();
+    OpenFile(w, save);
+
+    const std::filesystem::path other = save.dir / "other";
+    Bytes otherBytes = replacement == "save" ? kestrow::test::MakeFileBytes(SettledImage(23))
+                                             : kestrow::test::NoiseBytes(10240, 5);
+    kestrow::test::WriteFile(other, otherBytes);
+    std::filesystem::remove(save.path);
+    if (replacement == "save" || replacement == "unrelated") std::filesystem::rename(other, save.path);
+    if (replacement == "symlink") std::filesystem::create_symlink(other, save.path);
+
+    w.prompts.buttonsChosen.push_back(asked ? 1 : 0);  // キャンセル
+    EditMoneyAndSave(w, QStringLiteral("1234"));
+
+    if (asked) {
+      QCOMPARE(w.prompts.choices.size(), std::size_t{1});
+      QCOMPARE(w.prompts.choices[0].buttons, (QStringList{QStringLiteral("開き直す"), QStringLiteral("キャンセル")}));
+      QCOMPARE(w.prompts.choices[0].defaultButton, 1);
+      QVERIFY(w.prompts.reports.empty());
+    } else {
+      QVERIFY(w.prompts.choices.empty());
+      QCOMPARE(w.prompts.reports.size(), std::size_t{1});
+      QVERIFY2(w.prompts.reports[0].text.startsWith(QString::fromUtf8(kMsgFileChanged)),
+               qPrintable(w.prompts.reports[0].text));
+    }
+    if (replacement == "deleted") {
+      QVERIFY(!std::filesystem::exists(save.path));
+    } else {
+      CheckFile(replacement == "symlink" ? other : save.path, otherBytes);
+    }
+  }
+
+  // Every save keeps the file as it was; putting the newest back undoes the
+  // last save, and that restore is itself kept, so it can be undone too.
+  void keptVersionsAndRestore() {
+    SaveOnDisk save(SettledImage(24));
+    Window w;
+    w.ShowActive();
+    OpenFile(w, save);
+    EditMoneyAndSave(w, QStringLiteral("1000"));
+    const Bytes afterFirst = kestrow::test::ReadFile(save.path);
+    EditMoneyAndSave(w, QStringLiteral("2000"));
+    const Bytes afterSecond = kestrow::test::ReadFile(save.path);
+    QVERIFY(w.prompts.reports.empty());
+    QVERIFY(afterFirst != save.bytes && afterSecond != afterFirst);
+
+    w.prompts.versionsChosen.push_back(std::size_t{0});
+    Trigger(w, "menuRestore");
+    QCOMPARE(w.prompts.versionLists.size(), std::size_t{1});
+    const auto& listed = w.prompts.versionLists[0];
+    QCOMPARE(listed.fileName, QStringLiteral("game.sav"));
+    QCOMPARE(listed.versions.size(), std::size_t{2});
+    QCOMPARE(listed.versions[0].slots[0].money, 1000u);  // newest first: before the second save
+    QCOMPARE(listed.versions[1].slots[0].money, ReadMoney(save.image.Slot(0)));
+    CheckFile(save.path, afterFirst);
+    QCOMPARE(w.get<TMyEdit>("edtSt0")->text(), QStringLiteral("1000"));  // opened afresh
+
+    // The state before the restore is the newest version now.
+    w.prompts.versionsChosen.push_back(std::size_t{0});
+    Trigger(w, "menuRestore");
+    QCOMPARE(w.prompts.versionLists.back().versions.size(), std::size_t{3});
+    CheckFile(save.path, afterSecond);
+    QVERIFY(w.prompts.reports.empty());
+
+    // Cancelling the dialog writes nothing.
+    w.prompts.versionsChosen.push_back(std::nullopt);
+    Trigger(w, "menuRestore");
+    CheckFile(save.path, afterSecond);
+  }
+
+  // Turned off, no version is kept, and the choice outlives the window.
+  void keepingVersionsCanBeTurnedOff() {
+    SaveOnDisk save(SettledImage(25));
+    Window w;
+    QVERIFY(w.get<QAction>("menuKeepVersions")->isChecked());
+    Trigger(w, "menuKeepVersions");
+    w.ShowActive();
+    OpenFile(w, save);
+    EditMoneyAndSave(w, QStringLiteral("1000"));
+    QVERIFY(w.prompts.reports.empty());
+    QVERIFY(VersionStore(VersionStore::DefaultRoot()).List(save.path.string()).empty());
+    Trigger(w, "menuRestore");
+    QCOMPARE(w.prompts.reports.size(), std::size_t{1});
+    QCOMPARE(w.prompts.reports[0].text, QStringLiteral("このファイルの保存前のデータは保管されていません。"));
+
+    // Another window in the same homes starts with it off.
+    ScriptedPrompts prompts;
+    TFrmMain next(prompts, {});
+    QVERIFY(!next.findChild<QAction*>(QStringLiteral("menuKeepVersions"))->isChecked());
+  }
+
+  // When no version can be kept, nothing is written and the user learns how
+  // to save without one.
+  void versionStoreNotWritable() {
+    SaveOnDisk save(SettledImage(26));
+    Window w;
+    kestrow::test::WriteFile(w.homes.state(), Bytes(4, 0));  // a file where the folder should be
+    w.ShowActive();
+    OpenFile(w, save);
+    EditMoneyAndSave(w, QStringLiteral("1000"));
+    QCOMPARE(w.prompts.reports.size(), std::size_t{1});
+    const QString text = w.prompts.reports[0].text;
+    QVERIFY2(text.startsWith(QString::fromUtf8(kMsgVersionNotKept)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("「保存前のデータを保管する」のチェックを外して")), qPrintable(text));
+    CheckFile(save.path, save.bytes);
+
+    Trigger(w, "menuKeepVersions");
+    QVERIFY(SaveAnsweringYes(w));
+    QVERIFY(kestrow::test::ReadFile(save.path) != save.bytes);
+  }
+
+  // The dialog lists what it is given, newest first, and hands back the row.
+  void restoreDialogListsVersions() {
+    KeptVersion newer;
+    newer.time = 1'800'000'000;
+    newer.isSave = true;
+    newer.slots[0] = {true, "リオ", 12, 5, 500000};
+    KeptVersion older = newer;
+    older.time = 1'700'000'000;
+    older.slots[1] = {true, "ミナ", 1, 30, 20};
+    TFrmRestore dialog(QStringLiteral("game.sav"), {newer, older});
+    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("lstVersions"));
+    QVERIFY(list);
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("リオ 12時間05分 所持金 500000"));
+    QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("データなし"));
+    QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("ミナ 1時間30分 所持金 20"));
+    list->setCurrentItem(list->topLevelItem(1));
+    dialog.accept();
+    QCOMPARE(dialog.chosen(), std::optional<std::size_t>(1));
+  }
+};
+
+}  // namespace kestrow::gui::test
+
+QTEST_MAIN(kestrow::gui::test::ChangedFileTest)
+#include "changed_file_test.moc"
