@@ -102,10 +102,10 @@ const QString kChangedCaption = QStringLiteral("上書き確認");
 
 QString ChangedRegionsText(const ChangeCheck& check) {
   QStringList regions;
-  if (check.regions.header) regions << QStringLiteral("ヘッダー");
-  if (check.regions.common) regions << QStringLiteral("共通データ");
-  for (std::size_t s = 0; s < kSlotCount; ++s)
-    if (check.regions.slots[s]) regions << QStringLiteral("セーブ%1").arg(s + 1);
+  if (check.regions & kRegionHeader) regions << QStringLiteral("ヘッダー");
+  if (check.regions & kRegionCommon) regions << QStringLiteral("共通データ");
+  if (check.regions & kRegionSlot1) regions << QStringLiteral("セーブ1");
+  if (check.regions & kRegionSlot2) regions << QStringLiteral("セーブ2");
   return regions.join(QStringLiteral("、"));
 }
 

@@ -63,16 +63,17 @@ class Fd {
 
 struct Region {
   const char* name;
+  ImageRegion bit;
   std::size_t at;  // from the image offset
   std::size_t size;
   std::uint8_t* (*in)(SaveImage&);
 };
 
 const Region kRegions[] = {
-    {"header", kHeaderFileOffset, kHeaderSize, [](SaveImage& i) { return i.header.data(); }},
-    {"common block", kCommonFileOffset, kCommonSize, [](SaveImage& i) { return i.common.data(); }},
-    {"slot 1", kSlotAreaFileOffset, kSlotSize, [](SaveImage& i) { return i.slots.data(); }},
-    {"slot 2", kSlotAreaFileOffset + kSlotSize, kSlotSize, [](SaveImage& i) { return i.slots.data() + kSlotSize; }},
+    {"header", kRegionHeader, kHeaderFileOffset, kHeaderSize, [](SaveImage& i) { return i.header.data(); }},
+    {"common block", kRegionCommon, kCommonFileOffset, kCommonSize, [](SaveImage& i) { return i.common.data(); }},
+    {"slot 1", kRegionSlot1, kSlotAreaFileOffset, kSlotSize, [](SaveImage& i) { return i.slots.data(); }},
+    {"slot 2", kRegionSlot2, kSlotAreaFileOffset + kSlotSize, kSlotSize, [](SaveImage& i) { return i.slots.data() + kSlotSize; }},
 };
 
 // The image as it lies in a whole file's bytes (which hold it whole).
@@ -116,13 +117,17 @@ ChangeCheck CheckContents(std::span<const std::uint8_t> file, const SaveBaseline
   SaveImage now = ImageIn(file, opened.imageOffset);
   SaveImage then = opened.bytes;
   std::string differ;
+  unsigned regions = 0;
   for (const Region& r : kRegions) {
     if (std::memcmp(r.in(now), r.in(then), r.size) == 0) continue;
     differ += differ.empty() ? "" : ", ";
     differ += r.name;
+    regions |= r.bit;
   }
   if (differ.empty()) return {};
-  return Changed(FileChange::Contents, "changed since it was read: " + differ);
+  ChangeCheck check = Changed(FileChange::Contents, "changed since it was read: " + differ);
+  check.regions = regions;
+  return check;
 }
 
 int NoFollowUnlessLink(const SaveBaseline& opened) { return opened.pathWasSymlink ? 0 : O_NOFOLLOW; }

@@ -381,7 +381,7 @@ class OpenSaveTest : public QObject {
   void saveFailuresAreReported_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("message");
-    QTest::newRow("file removed") << "remove" << QString::fromUtf8(kMsgCannotOpenForWrite);
+    QTest::newRow("file removed") << "remove" << QString::fromUtf8(kMsgFileChanged);
     QTest::newRow("file shrunk by another program") << "shrink" << QString::fromUtf8(kMsgFileChanged);
   }
   void saveFailuresAreReported() {

@@ -4,6 +4,7 @@
 // its controls by their object names.
 
 #include <QApplication>
+#include <QSettings>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,8 @@ struct PrivateHomes {
   PrivateHomes() {
     qputenv("XDG_STATE_HOME", QByteArray::fromStdString((dir / "state").string()));
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir / "config").string()));
+    // QSettings reads the config home once per process; tell it anew.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString((dir / "config").string()));
   }
   std::filesystem::path state() const { return dir / "state"; }
   kestrow::test::TempDir dir;
