@@ -87,6 +87,8 @@ class MainWindowTest : public QObject {
     };
     row("menuFile", "ファイル(&F)");
     row("menuOpen", "ファイルを開く(&O)...", QKeySequence(Qt::CTRL | Qt::Key_O));
+    row("menuKeepVersions", "保存前のデータを保管する(&K)");
+    row("menuRestore", "保存前のデータに戻す(&B)...");
     row("menuSave", "データ保存(&S)", QKeySequence(Qt::CTRL | Qt::Key_S));
     row("menuExit", "終了(&X)");
     row("menuEdit", "編集(&E)");
@@ -119,7 +121,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(top, QStringList({"menuFile", "menuEdit", "menuSelSav", "menuOther"}));
     QStringList file;
     for (QAction* a : w.get<QMenu>("menuFile")->actions()) file << (a->isSeparator() ? "-" : a->objectName());
-    QCOMPARE(file, QStringList({"menuOpen", "menuSave", "-", "menuExit"}));
+    QCOMPARE(file, QStringList({"menuOpen", "menuSave", "-", "menuKeepVersions", "menuRestore", "-", "menuExit"}));
     QStringList edit;
     for (QAction* a : w.get<QMenu>("menuEdit")->actions()) edit << (a->isSeparator() ? "-" : a->objectName());
     QCOMPARE(edit, QStringList({"menuUndo", "-", "menuCopy", "menuPaste"}));
@@ -129,7 +131,7 @@ class MainWindowTest : public QObject {
   void noFileEnabledStates_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("enabled");
-    for (const char* on : {"menuOpen", "menuExit", "sGrid1", "sGrid2", "clstMember", "edtSt0", "edtSt1", "edtSt2",
+    for (const char* on : {"menuOpen", "menuKeepVersions", "menuRestore", "menuExit", "sGrid1", "sGrid2", "clstMember", "edtSt0", "edtSt1", "edtSt2",
                            "edtSt3", "edtSt4"})
       QTest::newRow(on) << QString::fromLatin1(on) << true;
     for (const char* off : {"menuSave", "menuCopy", "menuUndo", "menuPaste", "menuSelSav1", "menuSelSav2",
