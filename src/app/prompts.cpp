@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 
+#include "app/appearance.h"
+
 namespace kestrow::gui {
 
 namespace {
@@ -59,6 +61,10 @@ bool MatchesSaveFilter(const QString& fileName) {
   for (const QRegularExpression& re : SavePatternExpressions())
     if (re.match(fileName).hasMatch()) return true;
   return false;
+}
+
+void ShowExceptionBox(QWidget* parent, const QString& text) {
+  QMessageBox::critical(parent, QString::fromUtf8(kTitle), text);
 }
 
 void DialogPrompts::Report(const QString& caption, const QString& text, Icon icon) {

@@ -69,7 +69,8 @@ class ControlsTest : public QObject {
     QVERIFY(!edit.testAttribute(Qt::WA_InputMethodEnabled));
   }
 
-  // Typed and pasted text both go through the digit filter; the program's does not.
+  // Typed and pasted text both go through the digit filter; the program's does
+  // not. Pasted digits that do not fit are cut to the limit.
   void myEditInput_data() {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("typed");
@@ -81,7 +82,7 @@ class ControlsTest : public QObject {
     QTest::newRow("negative pasted") << "5" << "" << "-1" << "5";
     QTest::newRow("letters pasted") << "5" << "" << "1x" << "5";
     QTest::newRow("digits pasted") << "5" << "" << "12" << "512";
-    QTest::newRow("too many pasted") << "5" << "" << "123" << "5";
+    QTest::newRow("too many pasted") << "5" << "" << "123" << "512";
   }
   void myEditInput() {
     QFETCH(QString, start);
@@ -95,7 +96,7 @@ class ControlsTest : public QObject {
     QTest::keyClicks(&edit, typed);
     if (!pasted.isEmpty()) {
       QGuiApplication::clipboard()->setText(pasted);
-      edit.paste();
+      QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
     }
     QCOMPARE(edit.text(), result);
   }

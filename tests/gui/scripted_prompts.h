@@ -30,6 +30,7 @@ class ScriptedPrompts : public Prompts {
     return yes;
   }
   std::optional<QString> ChooseOpenFile() override {
+    ++fileChoices;
     if (files.empty()) return std::nullopt;
     const QString next = files.front();
     files.pop_front();
@@ -41,6 +42,7 @@ class ScriptedPrompts : public Prompts {
   std::deque<QString> files;                  // an empty name: Cancel
   std::vector<Shown> reports;
   std::vector<Shown> questions;
+  int fileChoices = 0;                        // times the open dialog was shown
 };
 
 }  // namespace kestrow::gui::test

@@ -14,7 +14,8 @@
 
 namespace kestrow::gui::test {
 
-inline void UseEditorAppearance() { ApplyAppearance(*static_cast<QApplication*>(QCoreApplication::instance())); }
+// The application as the editor sets it up: name, captions and look.
+inline void UseEditorAppearance() { SetUpApplication(*static_cast<QApplication*>(QCoreApplication::instance())); }
 
 struct Window {
   explicit Window(const QStringList& arguments = {})
