@@ -24,13 +24,25 @@ bool HasFocusWithin(const QWidget* w) {
   return focus && (focus == w || w->isAncestorOf(focus));
 }
 
+// Qt lets a drop-down list or a spin box take the focus from the wheel, before
+// any filter sees the event; the home platform's controls take it only from
+// a click or the keyboard.
+void NoWheelFocus(QWidget* w) {
+  if ((w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
+}
+
 }  // namespace
 
-FocusWheelFilter::FocusWheelFilter(QWidget* window) : QObject(window), window_(window) {}
+FocusWheelFilter::FocusWheelFilter(QWidget* window) : QObject(window), window_(window) {
+  for (QWidget* w : window->findChildren<QWidget*>()) NoWheelFocus(w);
+}
 
 bool FocusWheelFilter::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
+  if (!watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(watched);
+  // Controls made later, such as the grids' cell editors, before they show.
+  if (event->type() == QEvent::Polish && widget->window() == window_) NoWheelFocus(widget);
+  if (event->type() != QEvent::Wheel) return false;
   // An open drop-down is a window of its own and scrolls as it likes.
   if (widget->window() != window_) return false;
   for (QWidget* w = widget; w && w != window_; w = w->parentWidget()) {

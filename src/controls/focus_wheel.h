@@ -13,7 +13,8 @@ namespace kestrow::gui {
 // Watches every wheel event of `window`'s controls (install it on the
 // application: the grids make their cell editors as they go). A drop-down
 // list, a list, a grid, a spin box or a tab bar that does not have the focus
-// gets none; everything else, and the open drop-down of a list, is untouched.
+// gets none, nor does the wheel give any of them the focus; everything else,
+// and the open drop-down of a list, is untouched.
 class FocusWheelFilter : public QObject {
   Q_OBJECT
  public:

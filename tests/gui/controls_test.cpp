@@ -205,6 +205,29 @@ class ControlsTest : public QObject {
     // A pixel left of the digit, inside the current cell: the normal background.
     QCOMPARE(QColor(image.pixel(value1.left() + 3, value1.center().y())), base);
   }
+
+  // The current cell of a focused grid, reached with the keyboard (when the
+  // style draws its focus frame), looks exactly like another cell showing the
+  // same text: no tint, no frame.
+  void gridFocusedCellLooksLikeAnyOther() {
+    ValueGrid grid;
+    grid.setGeometry(0, 0, 109, 293);
+    grid.SetRowCount(17);
+    grid.SetColWidth(0, 64);
+    grid.SetColWidth(1, 39);
+    for (int row = 1; row <= 2; ++row) grid.SetCell(1, row, QStringLiteral("7"));
+    grid.show();
+    grid.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&grid));
+    grid.setFocus(Qt::TabFocusReason);
+    grid.setAttribute(Qt::WA_KeyboardFocusChange);
+    grid.SetCurrentRow(1);
+    QVERIFY(grid.hasFocus());
+    const QImage image = grid.grab().toImage();
+    const QRect current = grid.visualRect(grid.model()->index(0, 1)).translated(grid.viewport()->pos());
+    const QRect other = grid.visualRect(grid.model()->index(1, 1)).translated(grid.viewport()->pos());
+    QCOMPARE(image.copy(current), image.copy(other));
+  }
 };
 
 }  // namespace kestrow::gui::test

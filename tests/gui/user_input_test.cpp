@@ -382,14 +382,19 @@ class UserInputTest : public QObject {
     QWidget* receiver = area ? area->viewport() : target;
     const QPointF at = QRectF(receiver->rect()).center();
     for (const int turn : {-120, 120, -120}) {
+      // As the window system delivers it: Qt gives the focus to a control
+      // that takes it from the wheel before anything else sees the event.
       QWheelEvent event(at, receiver->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, Qt::NoModifier,
                         Qt::NoScrollPhase, false);
+      QSpontaneKeyEvent::setSpontaneous(&event);
       QApplication::sendEvent(receiver, &event);
     }
-    if (focused)
+    if (focused) {
       QVERIFY(position() != before);
-    else
+    } else {
       QCOMPARE(position(), before);
+      QCOMPARE(QApplication::focusWidget(), o.w.get<TMyEdit>("edtSt0"));
+    }
   }
 
   // --- Captions ------------------------------------------------------------------------------------
