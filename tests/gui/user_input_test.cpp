@@ -382,12 +382,13 @@ class UserInputTest : public QObject {
     QWidget* receiver = area ? area->viewport() : target;
     const QPointF at = QRectF(receiver->rect()).center();
     for (const int turn : {-120, 120, -120}) {
-      // As the window system delivers it: Qt gives the focus to a control
-      // that takes it from the wheel before anything else sees the event.
+      // As the window system delivers it (sendEvent would make it a program's
+      // event): Qt lets the control under the pointer take the focus from the
+      // wheel before any filter sees the event.
       QWheelEvent event(at, receiver->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, Qt::NoModifier,
                         Qt::NoScrollPhase, false);
       QSpontaneKeyEvent::setSpontaneous(&event);
-      QApplication::sendEvent(receiver, &event);
+      QApplication::instance()->notify(receiver, &event);
     }
     if (focused) {
       QVERIFY(position() != before);
