@@ -36,7 +36,9 @@ if grep -q -- '-fsanitize' "$build/CMakeCache.txt"; then
   exit 2
 fi
 
-mapfile -t tests < <(ctest --test-dir "$build" -N -R "${pick:-^gui_}" | sed -n 's/^ *Test *#[0-9]*: *\(gui_[A-Za-z0-9_]*\)$/\1/p')
+# An _x11 test runs under Xvfb a program that is here already under its own name.
+mapfile -t tests < <(ctest --test-dir "$build" -N -R "${pick:-^gui_}" | sed -n 's/^ *Test *#[0-9]*: *\(gui_[A-Za-z0-9_]*\)$/\1/p' |
+                     grep -v '_x11$')
 if [[ ${#tests[@]} -eq 0 ]]; then
   echo "$0: no window tests in $build (built with KESTROW_BUILD_GUI=OFF?)" >&2
   exit 2

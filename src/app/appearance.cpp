@@ -25,4 +25,11 @@ void ApplyAppearance(QApplication& app) {
   app.setFont(FormFont());
 }
 
+void SetUpApplication(QApplication& app) {
+  QApplication::setApplicationName(QStringLiteral("kestrowmanda-editor"));
+  // Empty, not unset: every title ends with the empty text, so none gets a suffix.
+  QApplication::setApplicationDisplayName(QString());
+  ApplyAppearance(app);
+}
+
 }  // namespace kestrow::gui

@@ -32,6 +32,7 @@
 #include "app/prompts.h"
 #include "character/character_record.h"
 #include "controls/entry_box_rule.h"
+#include "controls/focus_wheel.h"
 #include "controls/myedit.h"
 #include "controls/numeric_text.h"
 #include "controls/value_grid.h"
@@ -446,8 +447,10 @@ void TFrmMain::ConnectWidgets() {
 
   setAcceptDrops(true);
   // On the application, as the grids make their cell editors as they go.
-  if (QCoreApplication* app = QCoreApplication::instance())
+  if (QCoreApplication* app = QCoreApplication::instance()) {
     app->installEventFilter(new FileDragFilter(this, [this](QDropEvent* event) { return AnswerFileDrag(event); }));
+    app->installEventFilter(new FocusWheelFilter(this));
+  }
 }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {

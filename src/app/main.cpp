@@ -2,7 +2,6 @@
 // and its message loop.
 #include <QApplication>
 #include <QFile>
-#include <QMessageBox>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -34,9 +33,7 @@ class EditorApplication : public QApplication {
   }
 
  private:
-  static void ShowException(const QString& text) {
-    QMessageBox::critical(activeWindow(), applicationDisplayName(), text);
-  }
+  static void ShowException(const QString& text) { kestrow::gui::ShowExceptionBox(activeWindow(), text); }
 };
 
 constexpr const char* kHelp =
@@ -84,9 +81,7 @@ int main(int argc, char* argv[]) {
   if (!lock.held()) return 1;
 
   EditorApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("kestrowmanda-editor"));
-  QApplication::setApplicationDisplayName(QString::fromUtf8(kestrow::gui::kTitle));
-  kestrow::gui::ApplyAppearance(app);
+  kestrow::gui::SetUpApplication(app);
 
   kestrow::gui::DialogPrompts prompts;
   // The window opens a file named on the command line while it is built; the

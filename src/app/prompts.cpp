@@ -3,10 +3,11 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSortFilterProxyModel>
 
+#include "app/appearance.h"
 #include "app/restore_dialog.h"
 
 namespace kestrow::gui {
@@ -62,6 +63,10 @@ bool MatchesSaveFilter(const QString& fileName) {
   for (const QRegularExpression& re : SavePatternExpressions())
     if (re.match(fileName).hasMatch()) return true;
   return false;
+}
+
+void ShowExceptionBox(QWidget* parent, const QString& text) {
+  QMessageBox::critical(parent, QString::fromUtf8(kTitle), text);
 }
 
 void DialogPrompts::Report(const QString& caption, const QString& text, Icon icon) {

@@ -46,6 +46,10 @@ QStringList SaveFilterPatterns();
 // matter, as the game's own tools write SAVE.SAV as readily as game.sav.
 bool MatchesSaveFilter(const QString& fileName);
 
+// The box that shows an exception no handler caught, captioned with the
+// editor's title, over `parent` (may be null).
+void ShowExceptionBox(QWidget* parent, const QString& text);
+
 // Real message boxes and the real open dialog.
 class DialogPrompts : public Prompts {
  public:

@@ -11,6 +11,7 @@
 #include <QValidator>
 #include <string>
 
+#include "controls/edit_keys.h"
 #include "controls/myedit.h"
 #include "controls/numeric_text.h"
 #include "name/name_table.h"
@@ -127,6 +128,7 @@ void TFrmName::CreateWidgets() {
   editSetName_->setObjectName(QStringLiteral("editSetName"));
   editSetName_->setGeometry(52, 36, 139, 20);
   editSetName_->setValidator(new ShiftJisLimitValidator(kNameTextByteLimit, editSetName_));
+  UseHomeEditKeys(editSetName_);
 
   for (int p = 0; p < kHeroNameLength; ++p) {
     auto* box = new TMyEdit(this);

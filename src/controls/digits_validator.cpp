@@ -17,6 +17,8 @@ void DigitsValidator::setLimit(int limit) {
 
 void DigitsValidator::allowCurrentLength(int length) { allowed_ = std::max(limit_, length); }
 
+int DigitsValidator::room(int keptLength) const { return std::max(0, allowed_ - keptLength); }
+
 QValidator::State DigitsValidator::validate(QString& input, int&) const {
   if (!IsDigitsOnly(input) || input.size() > allowed_) return Invalid;
   allowed_ = std::max(limit_, std::min(allowed_, static_cast<int>(input.size())));

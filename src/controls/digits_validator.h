@@ -1,8 +1,9 @@
 #pragma once
 // Lets only decimal digits into a line edit, typed or pasted, and no more of
-// them than the limit. Text the program puts in with setText() is never
-// validated by QLineEdit, so a stored value longer than the limit can still be
-// shown; the user may then shorten it but not lengthen it.
+// them than the limit. QLineEdit keeps text the program puts in with setText()
+// even when it is refused here, so a stored value longer than the limit can
+// still be shown; the user may then shorten it but not lengthen it. (So the
+// validator never shortens a text itself: it would cut the program's too.)
 
 #include <QValidator>
 
@@ -18,6 +19,8 @@ class DigitsValidator : public QValidator {
   // The text now in the edit box is `length` characters long: edits may keep it
   // that long (but no longer) until it has been shortened below the limit.
   void allowCurrentLength(int length);
+  // How many characters may join the `keptLength` that an edit leaves.
+  int room(int keptLength) const;
 
   State validate(QString& input, int& pos) const override;
 

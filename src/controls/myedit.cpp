@@ -1,6 +1,10 @@
 #include "controls/myedit.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "controls/digits_validator.h"
+#include "controls/edit_keys.h"
 
 namespace kestrow::gui {
 
@@ -9,6 +13,20 @@ TMyEdit::TMyEdit(QWidget* parent) : QLineEdit(parent), validator_(new DigitsVali
   // Keystrokes must arrive as plain digits, never as input-method compositions.
   setAttribute(Qt::WA_InputMethodEnabled, false);
   setValidator(validator_);
+  UseHomeEditKeys(this, [this] { pasteFitting(); });
+}
+
+// As an edit control with a length limit takes a paste: as many of the
+// clipboard's first characters as fit. A paste holding anything but digits
+// is refused whole by the validator; the home platform's control would let it
+// in and the box would then show 0, which loses the value for a slip.
+void TMyEdit::pasteFitting() {
+  QString text = QGuiApplication::clipboard()->text();
+  if (IsDigitsOnly(text)) {
+    const int kept = static_cast<int>(this->text().size() - selectedText().size());
+    text.truncate(validator_->room(kept));
+  }
+  insert(text);
 }
 
 void TMyEdit::setTypingLimit(int characters) { validator_->setLimit(characters); }

@@ -1,7 +1,9 @@
 #pragma once
 // The numeric entry box: a one-line edit that takes digits only, whether typed
 // or pasted, and shows its text right-aligned. Text set by the program is not
-// filtered; the window's change handler brings it into range.
+// filtered; the window's change handler brings it into range. Keys are taken
+// as the home platform's edit control takes them (controls/edit_keys.h). The
+// value grids edit their cells in one too.
 
 #include <QLineEdit>
 
@@ -19,6 +21,10 @@ class TMyEdit : public QLineEdit {
   // handler whole to be shown as 99, not as 15.
   void setTypingLimit(int characters);
   int typingLimit() const;
+
+  // Pastes the clipboard's digits, cut to what the typing limit leaves room
+  // for; the paste keys and the context menu's Paste come here.
+  void pasteFitting();
 
  Q_SIGNALS:
   void doubleClicked();

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include "controls/digits_validator.h"
+#include "controls/myedit.h"
 #include "controls/numeric_text.h"
 
 namespace kestrow::gui {
@@ -85,7 +86,8 @@ void ValueGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setPen(pal.color(QPalette::ButtonText));
     p->drawText(inner, kTextFlags | Qt::AlignLeft, text);
   } else {
-    // Normal colours even when selected: the focus frame marks the current cell.
+    // Normal colours even when selected or focused, and no focus frame: the
+    // current cell looks like any other.
     p->fillRect(inner, pal.base());
     const QColor line = QColor::fromRgba(
         static_cast<QRgb>(grid_->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, grid_)));
@@ -94,25 +96,18 @@ void ValueGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->drawLine(rect.bottomLeft(), rect.bottomRight());
     p->setPen(pal.color(QPalette::Text));
     p->drawText(inner.adjusted(2, 1, -2, -1), kTextFlags | Qt::AlignRight, text);
-    if ((option.state & QStyle::State_HasFocus) && grid_->hasFocus()) {
-      QStyleOptionFocusRect focus;
-      focus.initFrom(grid_);
-      focus.rect = inner;
-      focus.backgroundColor = pal.color(QPalette::Base);
-      grid_->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, grid_);
-    }
   }
   p->restore();
 }
 
 QWidget* ValueGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                          const QModelIndex& index) const {
-  auto* editor = new QLineEdit(parent);
+  // A numeric entry box: digits only, right-aligned, no input method, and the
+  // window's keys as the boxes take them.
+  auto* editor = new TMyEdit(parent);
   editor->setFrame(false);
-  editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   editor->setTextMargins(0, 0, 1, 0);
-  editor->setAttribute(Qt::WA_InputMethodEnabled, false);
-  editor->setValidator(new DigitsValidator(grid_->limitFor(index.row() + 1).length, editor));
+  editor->setTypingLimit(grid_->limitFor(index.row() + 1).length);
   return editor;
 }
 
@@ -223,6 +218,10 @@ void ValueGrid::keyPressEvent(QKeyEvent* event) {
   QTableWidget::keyPressEvent(event);
   if (IsNavigationKey(event->key())) sGridClick();
 }
+
+// A typed character never moves the current cell to a row that starts with
+// it: before the first click typing does nothing, afterwards it edits.
+void ValueGrid::keyboardSearch(const QString&) {}
 
 void ValueGrid::mouseReleaseEvent(QMouseEvent* event) {
   QTableWidget::mouseReleaseEvent(event);

@@ -17,11 +17,8 @@ namespace kestrow::gui::test {
 namespace {
 
 // A shown window with a save open in it.
-struct Session {
-  explicit Session(const SaveImage& image) : save(image) {
-    w.ShowActive();
-    OpenFile(w, save);
-  }
+struct Session : OpenWindow {
+  explicit Session(const SaveImage& image) : OpenWindow(image) {}
   ValueGrid* status() const { return w.get<ValueGrid>("sGrid1"); }
   QComboBox* list(int part) const { return w.get<QComboBox>(Name("cmbSoubi", part + 1).constData()); }
   void PickCharacter(int c) { Pick(w, "cmbChara", c); }
@@ -37,9 +34,6 @@ struct Session {
     for (int p = 0; p < 6; ++p) e[static_cast<std::size_t>(p)] = static_cast<std::size_t>(list(p)->currentIndex());
     return e;
   }
-
-  SaveOnDisk save;
-  Window w;
 };
 
 std::array<std::size_t, kEquipPartCount> EntriesOf(ConstRecordSpan record) {
@@ -62,11 +56,6 @@ std::vector<std::pair<int, QString>> Cells(const QString& pairs) {
     cells.emplace_back(parts[0].toInt(), parts[1]);
   }
   return cells;
-}
-
-void CheckFile(const SaveOnDisk& save, const Bytes& expected) {
-  const Bytes written = save.Read();
-  QVERIFY2(written == expected, DiffRanges(written, expected).c_str());
 }
 
 }  // namespace

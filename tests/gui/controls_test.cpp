@@ -69,7 +69,8 @@ class ControlsTest : public QObject {
     QVERIFY(!edit.testAttribute(Qt::WA_InputMethodEnabled));
   }
 
-  // Typed and pasted text both go through the digit filter; the program's does not.
+  // Typed and pasted text both go through the digit filter; the program's does
+  // not. Pasted digits that do not fit are cut to the limit.
   void myEditInput_data() {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("typed");
@@ -81,7 +82,7 @@ class ControlsTest : public QObject {
     QTest::newRow("negative pasted") << "5" << "" << "-1" << "5";
     QTest::newRow("letters pasted") << "5" << "" << "1x" << "5";
     QTest::newRow("digits pasted") << "5" << "" << "12" << "512";
-    QTest::newRow("too many pasted") << "5" << "" << "123" << "5";
+    QTest::newRow("too many pasted") << "5" << "" << "123" << "512";
   }
   void myEditInput() {
     QFETCH(QString, start);
@@ -95,7 +96,7 @@ class ControlsTest : public QObject {
     QTest::keyClicks(&edit, typed);
     if (!pasted.isEmpty()) {
       QGuiApplication::clipboard()->setText(pasted);
-      edit.paste();
+      QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
     }
     QCOMPARE(edit.text(), result);
   }
@@ -203,6 +204,29 @@ class ControlsTest : public QObject {
     QVERIFY2(valueLeft >= 0 && valueRight <= 5 && valueRight >= 2, "value text is not right-aligned with its margin");
     // A pixel left of the digit, inside the current cell: the normal background.
     QCOMPARE(QColor(image.pixel(value1.left() + 3, value1.center().y())), base);
+  }
+
+  // The current cell of a focused grid, reached with the keyboard (when the
+  // style draws its focus frame), looks exactly like another cell showing the
+  // same text: no tint, no frame.
+  void gridFocusedCellLooksLikeAnyOther() {
+    ValueGrid grid;
+    grid.setGeometry(0, 0, 109, 293);
+    grid.SetRowCount(17);
+    grid.SetColWidth(0, 64);
+    grid.SetColWidth(1, 39);
+    for (int row = 1; row <= 2; ++row) grid.SetCell(1, row, QStringLiteral("7"));
+    grid.show();
+    grid.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&grid));
+    grid.setFocus(Qt::TabFocusReason);
+    grid.setAttribute(Qt::WA_KeyboardFocusChange);
+    grid.SetCurrentRow(1);
+    QVERIFY(grid.hasFocus());
+    const QImage image = grid.grab().toImage();
+    const QRect current = grid.visualRect(grid.model()->index(0, 1)).translated(grid.viewport()->pos());
+    const QRect other = grid.visualRect(grid.model()->index(1, 1)).translated(grid.viewport()->pos());
+    QCOMPARE(image.copy(current), image.copy(other));
   }
 };
 

@@ -19,11 +19,6 @@ namespace kestrow::gui::test {
 
 namespace {
 
-void CheckFile(const SaveOnDisk& save, const Bytes& expected) {
-  const Bytes written = save.Read();
-  QVERIFY2(written == expected, DiffRanges(written, expected).c_str());
-}
-
 void RenameTo(Window& w, const QString& keys) {
   QTimer::singleShot(0, w.nameDialog.get(), [&w, keys] {
     if (QTest::qWaitFor([&w] { return QApplication::activeWindow() == w.nameDialog.get(); })) {

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -86,6 +87,13 @@ struct SaveOnDisk {
   Bytes bytes;
 };
 
+// The saved file compared with what it must hold, naming the byte ranges
+// that differ.
+inline void CheckFile(const SaveOnDisk& save, const Bytes& expected) {
+  const Bytes written = save.Read();
+  QVERIFY2(written == expected, DiffRanges(written, expected).c_str());
+}
+
 inline QString PathText(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
 // "ファイルを開く(&O)..." and the file chosen in the dialog.
@@ -101,6 +109,19 @@ inline bool SaveAnsweringYes(Window& w) {
   w.get<QAction>("menuSave")->trigger();
   return w.prompts.reports.size() == reports;
 }
+
+// A shown window with a save open in it, on page `page` (0: characters,
+// 1: items and the rest). The editor tests' sessions build on it.
+struct OpenWindow {
+  explicit OpenWindow(const SaveImage& image, int page = 0) : save(image) {
+    w.ShowActive();
+    OpenFile(w, save);
+    if (page != 0) w.get<QTabWidget>("pgCtrl")->setCurrentIndex(page);
+  }
+
+  SaveOnDisk save;
+  Window w;
+};
 
 inline void Trigger(Window& w, const char* action) { w.get<QAction>(action)->trigger(); }
 
@@ -126,8 +147,10 @@ inline void Pick(QComboBox* combo, int index) {
 
 inline void Pick(Window& w, const char* combo, int index) { Pick(w.get<QComboBox>(combo), index); }
 
-// Types into whichever control has the focus: Latin-1 characters as key
-// presses, everything else (kana, kanji) as an input method's committed text.
+// Types into whichever control has the focus, as a user would: Tab and
+// Backspace as keys, Latin-1 characters as key presses, and everything else
+// (kana, kanji, half-width katakana) as an input method's committed text,
+// which is how such characters reach an edit box.
 inline void Type(const QString& keys) {
   for (const char32_t c : keys.toUcs4()) {
     QWidget* target = QApplication::focusWidget();

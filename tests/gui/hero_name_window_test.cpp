@@ -14,12 +14,8 @@ namespace kestrow::gui::test {
 
 namespace {
 
-struct Session {
-  explicit Session(const SaveImage& image) : save(image) {
-    w.ShowActive();
-    OpenFile(w, save);
-    w.get<QTabWidget>("pgCtrl")->setCurrentIndex(1);
-  }
+struct Session : OpenWindow {
+  explicit Session(const SaveImage& image) : OpenWindow(image, 1) {}
   QString NameBox() const { return w.get<QLineEdit>("editCharaName")->text(); }
   QString Indices() const {
     QStringList parts;
@@ -45,9 +41,6 @@ struct Session {
     w.frm->activateWindow();
     QVERIFY(QTest::qWaitFor([this] { return QApplication::activeWindow() == w.frm.get(); }));
   }
-
-  SaveOnDisk save;
-  Window w;
 };
 
 SaveImage WithNameBytes(const QByteArray& bytes) {
@@ -55,11 +48,6 @@ SaveImage WithNameBytes(const QByteArray& bytes) {
   std::copy(bytes.begin(), bytes.end(), image.Slot(0).begin() + kHeroNameOffset);
   UpdateSlotCrc(image.Slot(0));
   return image;
-}
-
-void CheckFile(const SaveOnDisk& save, const Bytes& expected) {
-  const Bytes written = save.Read();
-  QVERIFY2(written == expected, DiffRanges(written, expected).c_str());
 }
 
 // The file after saving the fixture with only its name field changed.

@@ -19,12 +19,8 @@ namespace kestrow::gui::test {
 
 namespace {
 
-struct Session {
-  explicit Session(const SaveImage& image) : save(image) {
-    w.ShowActive();
-    OpenFile(w, save);
-    w.get<QTabWidget>("pgCtrl")->setCurrentIndex(1);
-  }
+struct Session : OpenWindow {
+  explicit Session(const SaveImage& image) : OpenWindow(image, 1) {}
   ValueGrid* grid() const { return w.get<ValueGrid>("sGrid2"); }
   TMyEdit* box(int tag) const { return w.get<TMyEdit>(Name("edtSt", tag).constData()); }
   QListWidget* members() const { return w.get<QListWidget>("clstMember"); }
@@ -44,15 +40,7 @@ struct Session {
       if (members()->item(i)->checkState() == Qt::Checked) checked << QString::number(i);
     return checked.join(u' ');
   }
-
-  SaveOnDisk save;
-  Window w;
 };
-
-void CheckFile(const SaveOnDisk& save, const Bytes& expected) {
-  const Bytes written = save.Read();
-  QVERIFY2(written == expected, DiffRanges(written, expected).c_str());
-}
 
 std::vector<std::uint32_t> Numbers(const QString& spaced) {
   std::vector<std::uint32_t> values;

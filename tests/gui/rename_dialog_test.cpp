@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
@@ -13,10 +12,12 @@
 
 #include "app/rename_dialog.h"
 #include "controls/myedit.h"
+#include "editor_fixtures.h"
 
 using kestrow::HeroName;
 using kestrow::gui::TFrmName;
 using kestrow::gui::TMyEdit;
+using kestrow::gui::test::Type;
 
 namespace {
 
@@ -64,28 +65,6 @@ struct Session {
     return QTest::qWaitForWindowActive(dialog.get());
   }
 };
-
-// Types into whichever control has the focus, as a user would: Tab and
-// Backspace as keys, Latin-1 characters as key presses, and everything else
-// (kana, kanji, half-width katakana) as an input method's committed text,
-// which is how such characters reach an edit box.
-void Type(const QString& keys) {
-  for (const char32_t c : keys.toUcs4()) {
-    QWidget* target = QApplication::focusWidget();
-    QVERIFY(target);
-    if (c == U'\t') {
-      QTest::keyClick(target, Qt::Key_Tab);
-    } else if (c == U'\b') {
-      QTest::keyClick(target, Qt::Key_Backspace);
-    } else if (c < 0x80) {
-      QTest::keyClick(target, static_cast<char>(c));
-    } else {
-      QInputMethodEvent event;
-      event.setCommitString(QString::fromUcs4(&c, 1));
-      QApplication::sendEvent(target, &event);
-    }
-  }
-}
 
 }  // namespace
 

@@ -30,6 +30,7 @@ class ScriptedPrompts : public Prompts {
     return yes;
   }
   std::optional<QString> ChooseOpenFile() override {
+    ++fileChoices;
     if (files.empty()) return std::nullopt;
     const QString next = files.front();
     files.pop_front();
@@ -74,6 +75,7 @@ class ScriptedPrompts : public Prompts {
   std::vector<Choice> choices;
   std::deque<std::optional<std::size_t>> versionsChosen;  // nothing: Cancel
   std::vector<VersionList> versionLists;
+  int fileChoices = 0;                        // times the open dialog was shown
 };
 
 }  // namespace kestrow::gui::test

@@ -18,7 +18,8 @@
 
 namespace kestrow::gui::test {
 
-inline void UseEditorAppearance() { ApplyAppearance(*static_cast<QApplication*>(QCoreApplication::instance())); }
+// The application as the editor sets it up: name, captions and look.
+inline void UseEditorAppearance() { SetUpApplication(*static_cast<QApplication*>(QCoreApplication::instance())); }
 
 // The window keeps versions of the saves it writes and remembers settings;
 // each test window gets a state and a config home of its own, so no test
