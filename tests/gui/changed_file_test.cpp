@@ -43,11 +43,6 @@ void EditMoneyAndSave(Window& w, const QString& money) {
   Trigger(w, "menuSave");
 }
 
-void CheckFile(const std::filesystem::path& path, const Bytes& expected) {
-  const Bytes now = kestrow::test::ReadFile(path);
-  QVERIFY2(now == expected, DiffRanges(now, expected).c_str());
-}
-
 }  // namespace
 
 class ChangedFileTest : public QObject {
@@ -66,10 +61,8 @@ class ChangedFileTest : public QObject {
   }
   void bytesChangedByAnotherProgram() {
     QFETCH(int, answer);
-    SaveOnDisk save(SettledImage(21));
-    Window w;
-    w.ShowActive();
-    OpenFile(w, save);
+    OpenWindow session(SettledImage(21));
+    auto& [save, w] = session;
     const Bytes theirs = WrittenByAnotherProgram(save, 777777);
     kestrow::test::WriteFile(save.path, theirs);  // in place: the same file
 
@@ -93,10 +86,10 @@ class ChangedFileTest : public QObject {
       UpdateSlotCrc(ours.Slot(0));
       std::copy(ours.Slot(0).begin(), ours.Slot(0).end(),
                 expected.begin() + static_cast<std::ptrdiff_t>(save.offset + kSlotAreaFileOffset));
-      CheckFile(save.path, expected);
+      CheckFile(save, expected);
       return;
     }
-    CheckFile(save.path, theirs);
+    CheckFile(save, theirs);
     if (answer == kReopen) {
       QCOMPARE(w.get<TMyEdit>("edtSt0")->text(), QStringLiteral("777777"));
       // Saving the fresh file asks nothing more.
@@ -117,10 +110,8 @@ class ChangedFileTest : public QObject {
   void pathNamesAnotherFile() {
     QFETCH(QString, replacement);
     QFETCH(bool, asked);
-    SaveOnDisk save(SettledImage(22));
-    Window w;
-    w.ShowActive();
-    OpenFile(w, save);
+    OpenWindow session(SettledImage(22));
+    auto& [save, w] = session;
 
     const std::filesystem::path other = save.dir / "other";
     Bytes otherBytes = replacement == "save" ? kestrow::test::MakeFileBytes(SettledImage(23))
@@ -147,17 +138,16 @@ class ChangedFileTest : public QObject {
     if (replacement == "deleted") {
       QVERIFY(!std::filesystem::exists(save.path));
     } else {
-      CheckFile(replacement == "symlink" ? other : save.path, otherBytes);
+      const Bytes now = kestrow::test::ReadFile(std::filesystem::exists(other) ? other : save.path);
+      QVERIFY2(now == otherBytes, DiffRanges(now, otherBytes).c_str());
     }
   }
 
   // Every save keeps the file as it was; putting the newest back undoes the
   // last save, and that restore is itself kept, so it can be undone too.
   void keptVersionsAndRestore() {
-    SaveOnDisk save(SettledImage(24));
-    Window w;
-    w.ShowActive();
-    OpenFile(w, save);
+    OpenWindow session(SettledImage(24));
+    auto& [save, w] = session;
     EditMoneyAndSave(w, QStringLiteral("1000"));
     const Bytes afterFirst = kestrow::test::ReadFile(save.path);
     EditMoneyAndSave(w, QStringLiteral("2000"));
@@ -173,20 +163,20 @@ class ChangedFileTest : public QObject {
     QCOMPARE(listed.versions.size(), std::size_t{2});
     QCOMPARE(listed.versions[0].slots[0].money, 1000u);  // newest first: before the second save
     QCOMPARE(listed.versions[1].slots[0].money, ReadMoney(save.image.Slot(0)));
-    CheckFile(save.path, afterFirst);
+    CheckFile(save, afterFirst);
     QCOMPARE(w.get<TMyEdit>("edtSt0")->text(), QStringLiteral("1000"));  // opened afresh
 
     // The state before the restore is the newest version now.
     w.prompts.versionsChosen.push_back(std::size_t{0});
     Trigger(w, "menuRestore");
     QCOMPARE(w.prompts.versionLists.back().versions.size(), std::size_t{3});
-    CheckFile(save.path, afterSecond);
+    CheckFile(save, afterSecond);
     QVERIFY(w.prompts.reports.empty());
 
     // Cancelling the dialog writes nothing.
     w.prompts.versionsChosen.push_back(std::nullopt);
     Trigger(w, "menuRestore");
-    CheckFile(save.path, afterSecond);
+    CheckFile(save, afterSecond);
   }
 
   // Turned off, no version is kept, and the choice outlives the window.
@@ -223,7 +213,7 @@ class ChangedFileTest : public QObject {
     const QString text = w.prompts.reports[0].text;
     QVERIFY2(text.startsWith(QString::fromUtf8(kMsgVersionNotKept)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("「保存前のデータを保管する」のチェックを外して")), qPrintable(text));
-    CheckFile(save.path, save.bytes);
+    CheckFile(save, save.bytes);
 
     Trigger(w, "menuKeepVersions");
     QVERIFY(SaveAnsweringYes(w));
