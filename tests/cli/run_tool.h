@@ -32,6 +32,9 @@ struct RunOptions {
   // supplementary groups: how a test running as root sees what permissions
   // deny. Needs root; when the switch fails the run exits kRunAsFailed.
   std::optional<uid_t> user;
+  // NAME=VALUE entries set in the child's environment on top of this
+  // process's (an entry replaces a variable of the same name).
+  std::vector<std::string> environment;
 };
 
 // The exit code of a run whose switch to RunOptions::user failed.
