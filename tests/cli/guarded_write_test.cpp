@@ -272,19 +272,25 @@ INSTANTIATE_TEST_SUITE_P(Points, KilledWhileWriting,
 // Under `ulimit -f 4` slot 2 (bytes 2352..4623) can only be written up to
 // byte 4095. With a version to keep, its copy of the whole file fails first
 // and nothing is written; without, the part that went out is put back.
+// A plain `ulimit -f 4` leaves SIGXFSZ at its default, which would kill the
+// tool in the middle of the slot; the tool ignores it, so the result is the same.
 TEST(FileSizeLimit, SlotTwoFailsAndTheFileIsAsBefore) {
   struct Case {
     bool noHistory;
     const char* says;
+    bool ignoreSigxfsz;
   };
-  for (const Case& c : {Case{false, kMsgVersionNotKept}, Case{true, "the file is as it was"}}) {
-    SCOPED_TRACE(c.noHistory ? "--no-history" : "with a version");
+  for (const Case& c : {Case{false, kMsgVersionNotKept, true}, Case{true, "the file is as it was", true},
+                        Case{true, "the file is as it was", false}}) {
+    SCOPED_TRACE(std::string(c.noHistory ? "--no-history" : "with a version") +
+                 (c.ignoreSigxfsz ? ", SIGXFSZ ignored" : ", SIGXFSZ as it comes"));
     TempDir dir;
     const fs::path path = dir / "game.sav";
     const Bytes file = MakeFileBytes(MakeImage(65));
     WriteFile(path, file);
     RunOptions options;
     options.fileSizeLimit = 4096;
+    options.ignoreSigxfsz = c.ignoreSigxfsz;
     options.environment = {StateOf(dir)};
     std::vector<std::string> args = {"set", path.string(), "--slot", "2", "money=1"};
     if (c.noHistory) args.push_back("--no-history");

@@ -65,7 +65,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options)
     dup2(errPipe[1], STDERR_FILENO);
     if (options.fileSizeLimit) {
       // An ignored SIGXFSZ stays ignored across exec, so the write fails with EFBIG instead.
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, options.ignoreSigxfsz ? SIG_IGN : SIG_DFL);
       const struct rlimit limit {*options.fileSizeLimit, *options.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }

@@ -25,7 +25,8 @@ struct ToolRun {
 };
 
 struct RunOptions {
-  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
+  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in the child
+  bool ignoreSigxfsz = true;            // with the limit: SIGXFSZ ignored, as `trap '' XFSZ` does
   std::string stdoutPath;               // send stdout to this file instead of collecting it
   int timeoutSeconds = 20;
   // Run the tool as this user, with the group of the same number and no
