@@ -43,7 +43,13 @@ inline constexpr int kRunAsFailed = 125;
 // nobody and nogroup on Debian.
 inline constexpr uid_t kUnprivilegedUser = 65534;
 
-ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options = {});
+ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options);
+// With the default options. (Not a default argument: g++ 12 with ASan at -O1
+// gave that temporary's members zeros instead of their initializers.)
+inline ToolRun RunTool(const std::vector<std::string>& args) {
+  const RunOptions defaults;
+  return RunTool(args, defaults);
+}
 
 // An image whose stored block checksum and both slot checksums are stale, so
 // that a common block or a slot written without cause shows in the file.
