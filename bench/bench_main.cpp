@@ -14,7 +14,9 @@
 #include "save/save_guard.h"
 #include "save/version_store.h"
 #ifdef KESTROW_HAVE_CLI_LIB
+#include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "cli/commands.h"
 #endif
@@ -87,19 +89,29 @@ void BM_SetMoneyOnFile(benchmark::State& state) {
 BENCHMARK(BM_SetMoneyOnFile)->ArgName("keepVersion")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 #ifdef KESTROW_HAVE_CLI_LIB
-// `kestrow-save set FILE money=N` as the tool runs it, without the process start.
+// `kestrow-save set FILE money=N` as the tool runs it, without the process
+// start: lock, open, save through the guard. The argument says whether a
+// version is kept (the tool's default) or not (--no-history); the store lies
+// in the temporary folder, never in the user's home.
 void BM_CliSetOnFile(benchmark::State& state) {
   test::TempDir dir;
   const auto path = (dir / "bench.dsv").string();
   test::WriteFile(path, test::MakeFileBytes(test::MakeImage(3)));
+  const char* oldState = std::getenv("XDG_STATE_HOME");
+  const std::string saved = oldState ? oldState : "";
+  ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
   std::uint32_t money = 0;
   for (auto _ : state) {
     std::ostringstream out, err;
-    const int rc = cli::Run({"set", path, "money=" + std::to_string(++money), "char.3.lv=99"}, out, err);
+    std::vector<std::string> args = {"set", path, "money=" + std::to_string(++money), "char.3.lv=99"};
+    if (!state.range(0)) args.push_back("--no-history");
+    const int rc = cli::Run(args, out, err);
     if (rc != 0) state.SkipWithError(err.str().c_str());
   }
+  if (oldState) ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+  else ::unsetenv("XDG_STATE_HOME");
 }
-BENCHMARK(BM_CliSetOnFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CliSetOnFile)->ArgName("keepVersion")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

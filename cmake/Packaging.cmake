@@ -111,7 +111,7 @@ if(KESTROW_BUILD_TESTS)
   if(TARGET kestrow-save)
     add_test(NAME packaging.bash_completion
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/bash_completion_test.sh
-              ${KESTROW_PACKAGING_DIR}/bash-completion/kestrow-save $<TARGET_FILE:kestrow-save>)
+              ${KESTROW_PACKAGING_DIR}/bash-completion/kestrow-save $<TARGET_FILE:kestrow-save> ${KESTROW_DEMO_SAVE})
   endif()
   # cmake --install into a scratch prefix must give exactly the expected files.
   add_test(NAME packaging.install_tree

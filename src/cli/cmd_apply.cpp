@@ -22,7 +22,7 @@ namespace kestrow::cli {
 HelpText ApplyHelp() {
   return {"apply FILE PATCH.json [--slot N]\tset every field a document shaped like\n"
           "\tdump's output names\n",
-          "Usage: kestrow-save apply FILE PATCH.json [--slot N] [--backup]\n"
+          "Usage: kestrow-save apply FILE PATCH.json [--slot N] [--backup] [--no-history]\n"
           "\n"
           "Sets every field that PATCH.json names, the document being shaped like the\n"
           "output of 'kestrow-save dump': edit a dump and apply it. Each field becomes\n"
@@ -45,7 +45,10 @@ HelpText ApplyHelp() {
           "  --slot N   apply the document's only slot to slot N (1 or 2) instead of\n"
           "             the slot it names. Without it each entry's \"slot\" says where.\n"
           "             A slot that holds no game is an error (exit 2).\n" +
-              BackupOptionHelp()};
+              BackupOptionHelp() + NoHistoryOptionHelp() +
+              "\n"
+              "However many slots are written, one version is kept: the file as it was\n"
+              "before the command.\n"};
 }
 
 namespace {
@@ -95,10 +98,11 @@ int ApplyCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     return kExitIo;
   }
   int code = kExitOk;
-  auto save = Load(path, err, code);
-  if (!save) return code;
+  auto session = OpenForEditing(cl, path, err, code);
+  if (!session) return code;
+  const OpenedSave& save = session->save;
 
-  const PatchPlan plan = PlanPatch(text, save->image, cl.slot);
+  const PatchPlan plan = PlanPatch(text, save.image, cl.slot);
   bool invalid = false;
   for (const std::string& e : plan.errors) {
     err << kTool << ": " << Printable(patchPath) << ": " << Printable(e) << "\n";
@@ -128,7 +132,7 @@ int ApplyCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     return kExitUsage;
   }
   for (const Edit& edit : edits)
-    if (!ChooseSlot(*save, edit.slot, "apply", path, err, code)) return code;
+    if (!ChooseSlot(save, edit.slot, "apply", path, err, code)) return code;
   if (edits.empty()) {
     out << "nothing to change in " << Printable(path) << "; it was not written\n";
     return kExitOk;
@@ -136,7 +140,7 @@ int ApplyCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
 
   if (!BackUpIfAsked(cl, path, out, err, code)) return code;
   for (const Edit& edit : edits) {
-    code = ApplyAndSave(path, save->image, edit.slot, edit.assignments, out, err);
+    code = ApplyAndSave(*session, edit.slot, edit.assignments, out, err);
     if (code != kExitOk) return code;
   }
   return kExitOk;

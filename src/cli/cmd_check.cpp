@@ -25,7 +25,7 @@ int CheckCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const std::string& path = cl.operands[0];
   int code = kExitOk;
   FileError rejected = FileError::None;
-  const auto save = Load(path, err, code, &rejected);
+  const auto save = Load(path, OpenPurpose::Inspect, err, code, &rejected);
   if (!save) {
     // A wrong header is what check looks for; the other rejections keep their code.
     if (rejected != FileError::BadHeader) return code;

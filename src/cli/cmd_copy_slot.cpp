@@ -15,13 +15,13 @@ namespace kestrow::cli {
 
 HelpText CopySlotHelp() {
   return {"copy-slot FILE FROM TO\tcopy one slot over the other\n",
-          "Usage: kestrow-save copy-slot FILE FROM TO [--backup]\n"
+          "Usage: kestrow-save copy-slot FILE FROM TO [--backup] [--no-history]\n"
           "\n"
           "Copies slot FROM (1 or 2) over slot TO with a fresh checksum, for example to\n"
           "keep a second copy of a game before experimenting. Only slot TO is written.\n"
           "A FROM slot that holds no game is refused (exit 2).\n"
           "\n" +
-              BackupOptionHelp()};
+              BackupOptionHelp() + NoHistoryOptionHelp()};
 }
 
 int CopySlotCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
@@ -34,19 +34,19 @@ int CopySlotCommand(const CommandLine& cl, std::ostream& out, std::ostream& err)
   if (*from == *to) return UsageError(err, "copy-slot", "FROM and TO are the same slot");
 
   int code = kExitOk;
-  auto save = Load(path, err, code);
-  if (!save) return code;
-  if (!save->present[*from]) {
+  auto session = OpenForEditing(cl, path, err, code);
+  if (!session) return code;
+  SaveImage& image = session->save.image;
+  if (!session->save.present[*from]) {
     return UsageError(err, "copy-slot",
                       Printable(path) + ": slot " + std::to_string(*from + 1) +
                           " holds no game (its slot-present byte is 0); nothing to copy");
   }
   if (!BackUpIfAsked(cl, path, out, err, code)) return code;
-  const ConstSlotSpan source = std::as_const(save->image).Slot(*from);
+  const ConstSlotSpan source = std::as_const(image).Slot(*from);
   const bool sourceCrcValid = StoredSlotCrc(source) == ComputeSlotCrc(source);
-  CopySlot(save->image, *from, *to);
-  const FileProblem problem = SaveSlot(path, save->image, *to, false);
-  if (!problem.ok()) return ReportProblem(err, path, problem);
+  CopySlot(image, *from, *to);
+  if (const int saved = SaveSessionSlot(*session, *to, false, err); saved != kExitOk) return saved;
   out << "copied slot " << *from + 1 << " over slot " << *to + 1 << " of " << Printable(path) << "\n";
   if (!sourceCrcValid)
     out << "note: slot " << *from + 1

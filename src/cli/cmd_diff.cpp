@@ -42,7 +42,7 @@ int DiffCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     return UsageError(err, "diff", "a second save file is needed (or --slots for the two slots of one)");
 
   int code = kExitOk;
-  const auto a = Load(cl.operands[0], err, code);
+  const auto a = Load(cl.operands[0], OpenPurpose::Inspect, err, code);
   if (!a) return code;
   std::vector<std::string> lines;
   const auto addAll = [&](const std::vector<Difference>& diffs, const std::string& region) {
@@ -51,7 +51,7 @@ int DiffCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   if (cl.slots) {
     addAll(DiffSlots(a->image.Slot(0), a->image.Slot(1)), "");
   } else {
-    const auto b = Load(cl.operands[1], err, code);
+    const auto b = Load(cl.operands[1], OpenPurpose::Inspect, err, code);
     if (!b) return code;
     if (cl.slot) {
       addAll(DiffSlots(a->image.Slot(*cl.slot), b->image.Slot(*cl.slot)), "");

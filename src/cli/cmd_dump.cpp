@@ -88,7 +88,7 @@ Json SlotJson(const SaveImage& image, std::size_t s, bool present) {
 int DumpCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const std::string& path = cl.operands[0];
   int code = kExitOk;
-  const auto save = Load(path, err, code);
+  const auto save = Load(path, OpenPurpose::Inspect, err, code);
   if (!save) return code;
   std::vector<std::size_t> slots;
   if (cl.slot) {

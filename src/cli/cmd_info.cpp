@@ -41,7 +41,7 @@ std::string PartyText(ConstSlotSpan slot) {
 int InfoCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const std::string& path = cl.operands[0];
   int code = kExitOk;
-  const auto save = Load(path, err, code);
+  const auto save = Load(path, OpenPurpose::Inspect, err, code);
   if (!save) return code;
   const SaveImage& image = save->image;
   out << "file:          " << Printable(path) << "\n"

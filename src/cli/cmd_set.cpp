@@ -45,7 +45,7 @@ std::string CategoryList() {
 
 HelpText SetHelp() {
   return {"set FILE [--slot N] ASSIGNMENT...\tedit one slot and save it in place\n",
-          "Usage: kestrow-save set FILE [--slot N] ASSIGNMENT...\n"
+          "Usage: kestrow-save set FILE [--slot N] [--backup] [--no-history] ASSIGNMENT...\n"
           "\n"
           "Edits slot N and writes it back into FILE in place with a fresh checksum.\n"
           "All assignments are checked and applied in memory first; if any is invalid\n"
@@ -53,7 +53,7 @@ HelpText SetHelp() {
           "\n"
           "  --slot N   1 or 2; default: the first slot that holds a game. A slot that\n"
           "             holds no game is an error (exit 2).\n" +
-              BackupOptionHelp() +
+              BackupOptionHelp() + NoHistoryOptionHelp() +
               "\n"
               "Assignments (numbers are plain decimal digits, no sign or blank):\n"
               "  money=N                  0..2100000000\n"
@@ -97,12 +97,12 @@ int SetCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   }
 
   int code = kExitOk;
-  auto save = Load(path, err, code);
-  if (!save) return code;
-  const auto slot = ChooseSlot(*save, cl.slot, "set", path, err, code);
+  auto session = OpenForEditing(cl, path, err, code);
+  if (!session) return code;
+  const auto slot = ChooseSlot(session->save, cl.slot, "set", path, err, code);
   if (!slot) return code;
   if (!BackUpIfAsked(cl, path, out, err, code)) return code;
-  return ApplyAndSave(path, save->image, *slot, assignments, out, err);
+  return ApplyAndSave(*session, *slot, assignments, out, err);
 }
 
 }  // namespace kestrow::cli

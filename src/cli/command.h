@@ -42,4 +42,10 @@ HelpText CheckHelp();
 int DiffCommand(const CommandLine& cl, std::ostream& out, std::ostream& err);
 HelpText DiffHelp();
 
+int HistoryCommand(const CommandLine& cl, std::ostream& out, std::ostream& err);
+HelpText HistoryHelp();
+
+int RestoreCommand(const CommandLine& cl, std::ostream& out, std::ostream& err);
+HelpText RestoreHelp();
+
 }  // namespace kestrow::cli

@@ -27,6 +27,8 @@ bool ParseCommandLine(const std::string& command, const std::vector<std::string>
       cl.help = true;
     } else if ((options & kBackupOption) && a == "--backup") {
       cl.backup = true;
+    } else if ((options & kNoHistoryOption) && a == "--no-history") {
+      cl.noHistory = true;
     } else if ((options & kSlotsOption) && a == "--slots") {
       cl.slots = true;
     } else if ((options & kSlotOption) && (a == "--slot" || a.starts_with("--slot="))) {

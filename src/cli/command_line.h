@@ -11,12 +11,19 @@
 namespace kestrow::cli {
 
 // The options a command takes besides --help.
-enum Options : unsigned { kNoOptions = 0, kSlotOption = 1, kBackupOption = 2, kSlotsOption = 4 };
+enum Options : unsigned {
+  kNoOptions = 0,
+  kSlotOption = 1,
+  kBackupOption = 2,
+  kSlotsOption = 4,
+  kNoHistoryOption = 8,
+};
 
 struct CommandLine {
   std::vector<std::string> operands;
   std::optional<std::size_t> slot;  // --slot N, as 0 or 1
   bool backup = false;
+  bool noHistory = false;  // --no-history: keep no version before writing
   bool slots = false;  // diff --slots
   bool help = false;
 };

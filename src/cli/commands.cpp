@@ -35,12 +35,15 @@ constexpr std::size_t kAny = static_cast<std::size_t>(-1);
 constexpr CommandInfo kCommands[] = {
     {"info", InfoCommand, InfoHelp, kNoOptions, 1, 1, ""},
     {"dump", DumpCommand, DumpHelp, kSlotOption, 1, 1, ""},
-    {"set", SetCommand, SetHelp, kSlotOption | kBackupOption, 2, kAny, "no assignment given"},
-    {"apply", ApplyCommand, ApplyHelp, kSlotOption | kBackupOption, 2, 2, "the patch file is missing"},
-    {"copy-slot", CopySlotCommand, CopySlotHelp, kBackupOption, 3, 3,
+    {"set", SetCommand, SetHelp, kSlotOption | kBackupOption | kNoHistoryOption, 2, kAny, "no assignment given"},
+    {"apply", ApplyCommand, ApplyHelp, kSlotOption | kBackupOption | kNoHistoryOption, 2, 2,
+     "the patch file is missing"},
+    {"copy-slot", CopySlotCommand, CopySlotHelp, kBackupOption | kNoHistoryOption, 3, 3,
      "copy-slot needs the slots FROM and TO, 1 or 2"},
     {"check", CheckCommand, CheckHelp, kNoOptions, 1, 1, ""},
     {"diff", DiffCommand, DiffHelp, kSlotOption | kSlotsOption, 1, 2, ""},
+    {"history", HistoryCommand, HistoryHelp, kNoOptions, 1, 1, ""},
+    {"restore", RestoreCommand, RestoreHelp, kNoHistoryOption, 1, 2, ""},
 };
 
 const CommandInfo* FindCommand(const std::string& name) {
@@ -70,11 +73,11 @@ std::string OverviewLines(const std::string& overview) {
   return s;
 }
 
-// "set, apply and copy-slot take --backup", from the table.
-std::string BackupCommands() {
+// "set, apply and copy-slot" for --backup, from the table.
+std::string CommandsTaking(Options option) {
   std::vector<std::string> names;
   for (const CommandInfo& c : kCommands)
-    if (c.options & kBackupOption) names.push_back(c.name);
+    if (c.options & option) names.push_back(c.name);
   std::string s;
   for (std::size_t i = 0; i < names.size(); ++i)
     s += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
@@ -91,11 +94,14 @@ std::string ToolHelp() {
          "\n"
          "Shows and edits the battery save of Kestrowmanda (a .sav, .dsv or other copy of\n"
          "the cartridge save) from the terminal. Only the slot edited, and the common block\n"
-         "when a completion flag asks for it, are written; every other byte stays.\n"
+         "when a completion flag asks for it, are written; every other byte stays. Before\n"
+         "anything is written, the whole file as it was is kept as a version, which\n"
+         "'history' lists and 'restore' brings back; a file that another program changed\n"
+         "since it was read is not written.\n"
          "\n"
          "Commands:\n" +
-         commands + "\n" + BackupCommands() +
-         " take --backup: copy the file first.\n"
+         commands + "\n" + CommandsTaking(kBackupOption) + " take --backup: copy the file first.\n" +
+         CommandsTaking(kNoHistoryOption) + " take --no-history: keep no version first.\n"
          "Run 'kestrow-save COMMAND --help' for the details of a command.\n"
          "\n" +
          ExitCodesHelp();

@@ -11,14 +11,15 @@
 
 namespace kestrow::cli {
 
-std::optional<OpenedSave> Load(const std::string& path, std::ostream& err, int& code, FileError* rejected) {
+std::optional<OpenedSave> Load(const std::string& path, OpenPurpose purpose, std::ostream& err, int& code,
+                               FileError* rejected) {
   struct ::stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     err << kTool << ": " << Printable(path) << ": " << SystemErrorText(errno) << "\n";
     code = kExitIo;
     return std::nullopt;
   }
-  OpenResult opened = OpenSaveFile(path);
+  OpenResult opened = OpenSaveFile(path, purpose);
   if (!opened.problem.ok()) {
     if (rejected) *rejected = opened.problem.error;
     code = ReportProblem(err, path, opened.problem);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <sstream>
@@ -35,6 +36,10 @@ bool WriteAll(int fd, const std::string& text, int& err) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Over a file-size limit (ulimit -f) the default SIGXFSZ would kill the
+  // tool in the middle of a write and leave the slot torn; ignored, the write
+  // fails with EFBIG instead, and the core puts the old bytes back.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::ostringstream out;
   int code = kestrow::cli::kExitIo;

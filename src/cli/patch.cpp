@@ -37,6 +37,17 @@ std::optional<std::string> IntegerText(const Json& v) {
   return std::nullopt;
 }
 
+// Why a value that is no JSON integer is refused. A number written with an
+// exponent or beyond 64 bits (1e20) is parsed as a floating-point one; when
+// it is that large, no field can hold it.
+std::string NotAnInteger(const Json& v) {
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (d >= 18446744073709551616.0 || d <= -9223372036854775808.0) return Shown(v) + " is out of range of every field";
+  }
+  return "expected a whole number, got " + Shown(v);
+}
+
 bool Equals(const Json& v, std::uint64_t current) {
   return v.is_number_unsigned() && v.get<std::uint64_t>() == current;
 }
@@ -94,7 +105,7 @@ class Planner {
   void Number(const Json& v, std::uint64_t current, const std::string& where, const std::string& key) {
     if (Equals(v, current)) return;
     const auto text = IntegerText(v);
-    if (!text) return Error(where, "expected a whole number, got " + Shown(v));
+    if (!text) return Error(where, NotAnInteger(v));
     out_->push_back(key + "=" + *text);
   }
 
@@ -104,7 +115,7 @@ class Planner {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const auto n = IntegerText(list[i]);
       if (!n) {
-        Error(where + "[" + std::to_string(i) + "]", "expected a whole number, got " + Shown(list[i]));
+        Error(where + "[" + std::to_string(i) + "]", NotAnInteger(list[i]));
         return std::nullopt;
       }
       text += (i == 0 ? "" : ",") + *n;
@@ -302,6 +313,15 @@ PatchPlan PlanPatch(std::string_view json, const SaveImage& image, std::optional
     doc = Json::parse(json);
   } catch (const Json::parse_error& e) {
     plan.errors.push_back(std::string("not valid JSON: ") + e.what());
+    return plan;
+  } catch (const Json::out_of_range& e) {
+    // A number beyond what a double holds (1e400): no field takes it, and
+    // the library's own words ("number overflow parsing") help no one.
+    const std::string what = e.what();
+    const std::size_t open = what.find('\'');
+    const std::size_t close = open == std::string::npos ? open : what.find('\'', open + 1);
+    const std::string number = close == std::string::npos ? "a number" : what.substr(open + 1, close - open - 1);
+    plan.errors.push_back(number + " is out of range of every field");
     return plan;
   }
   if (!doc.is_object()) {

@@ -23,6 +23,10 @@ ErrorKind KindOf(FileError e) {
     case FileError::ReadFailed: return {kExitIo, "the save data could not be read"};
     case FileError::CannotOpenForWrite: return {kExitIo, "the file cannot be opened for writing"};
     case FileError::WriteFailed: return {kExitIo, "the save data could not be written"};
+    case FileError::Locked:
+      return {kExitIo, "another kestrow-save or the editor is writing this file; not saved"};
+    case FileError::VersionNotKept:
+      return {kExitIo, "the file as it was could not be kept as a version, so nothing was written"};
     case FileError::None: break;
   }
   return {kExitIo, "unexpected failure"};
@@ -40,12 +44,18 @@ std::string ExitCodesHelp() {
   return "Exit status:\n"
          "  0  success; diff: no differences\n"
          "  1  check: the header or a checksum is not right; diff: the saves differ\n"
-         "  2  usage error, invalid assignment or patch, or a slot named (--slot, the\n"
-         "     source of copy-slot, a patch's slot) that holds no game\n"
+         "  2  usage error, invalid assignment or patch, a slot named (--slot, the\n"
+         "     source of copy-slot, a patch's slot) that holds no game, or a version\n"
+         "     number that restore does not find\n"
          "  3  the file is not a save this tool can edit (not a regular file, size outside\n"
-         "     8192..524288 bytes, wrong header, no slot holds a game), or it stopped\n"
-         "     being one between reading and saving\n"
-         "  4  the system failed to read or write a file (its error text is shown)\n";
+         "     8192..524288 bytes, wrong header, no slot holds a game), or it changed\n"
+         "     between reading and saving (other bytes, another file under its name,\n"
+         "     gone): nothing was written\n"
+         "  4  the system failed to read or write a file (its error text is shown, and\n"
+         "     whether the file is as it was); another kestrow-save or the editor kept\n"
+         "     the file locked for more than 10 seconds; or the file as it was could\n"
+         "     not be kept as a version (nothing was written; --no-history saves\n"
+         "     without one)\n";
 }
 
 int UsageError(std::ostream& err, const std::string& command, const std::string& why) {
@@ -56,10 +66,54 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
 
 int ReportProblem(std::ostream& err, const std::string& path, const FileProblem& problem) {
   const ErrorKind kind = KindOf(problem.error);
-  err << kTool << ": " << Printable(path) << ": " << problem.message << "\n"
-      << kTool << ": " << Printable(path) << ": " << kind.gloss << (problem.detail.empty() ? "" : ": ")
-      << problem.detail << "\n";
+  // Every line of a message of several lines gets the prefix, so that none
+  // reads as if it came from elsewhere.
+  const std::string prefix = std::string(kTool) + ": " + Printable(path) + ": ";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = problem.message.find('\n', start);
+    err << prefix << problem.message.substr(start, end - start) << "\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  err << prefix << kind.gloss << (problem.detail.empty() ? "" : ": ") << problem.detail << "\n";
   return kind.exitCode;
+}
+
+int ReportSaveFailure(std::ostream& err, const std::string& path, const SaveOutcome& outcome) {
+  const int code = ReportProblem(err, path, outcome.problem);
+  const std::string prefix = std::string(kTool) + ": " + Printable(path) + ": ";
+  switch (outcome.problem.error) {
+    case FileError::VersionNotKept:
+      err << kTool << ": add --no-history to save without keeping a version.\n";
+      break;
+    case FileError::WriteFailed:
+      switch (outcome.state) {
+        case WriteState::Untouched:
+          err << prefix << "nothing was written; the file is as it was.\n";
+          break;
+        case WriteState::RolledBack:
+          err << prefix << "the bytes written were put back; the file is as it was.\n";
+          break;
+        case WriteState::PossiblyDamaged:
+          err << prefix << "the old bytes could not be put back for sure; the file may be damaged.\n";
+          if (outcome.keptVersion)
+            err << kTool << ": '" << kTool << " restore " << Printable(path)
+                << "' brings back the version kept just before this write.\n";
+          else
+            err << kTool << ": no version was kept before this write (--no-history).\n";
+          break;
+        case WriteState::Written: break;
+      }
+      break;
+    case FileError::FileChanged:
+    case FileError::Locked:
+    case FileError::CannotOpenForWrite:
+      err << prefix << "nothing was written.\n";
+      break;
+    default: break;
+  }
+  return code;
 }
 
 std::string CrcState(std::uint32_t stored, std::uint32_t computed) {

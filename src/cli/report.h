@@ -8,6 +8,7 @@
 #include <string>
 
 #include "save/save_file.h"
+#include "save/save_guard.h"
 
 namespace kestrow::cli {
 
@@ -17,7 +18,8 @@ enum ExitCode : int {
   kExitDifferent = 1,  // diff: the saves differ
   kExitUsage = 2,     // bad command line, invalid assignment, slot not present
   kExitRejected = 3,  // not a save this tool can edit
-  kExitIo = 4,        // the system failed a read or write
+  kExitIo = 4,        // the system failed a read or write, or the file could not be
+                      // locked or kept as a version (so it was not written)
 };
 
 inline constexpr const char* kTool = "kestrow-save";
@@ -32,6 +34,10 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
 // The core's message and its English gloss; returns the exit code of that
 // kind of failure.
 int ReportProblem(std::ostream& err, const std::string& path, const FileProblem& problem);
+
+// A save or restore that did not go through: the core's message, then in what
+// state the file is and what the user can do about it. Returns the exit code.
+int ReportSaveFailure(std::ostream& err, const std::string& path, const SaveOutcome& outcome);
 
 // "CRC 0x1234ABCD matches", or what the contents give instead.
 std::string CrcState(std::uint32_t stored, std::uint32_t computed);

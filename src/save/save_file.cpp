@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace kestrow {
@@ -123,58 +122,6 @@ OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& o
   save.baseline.bytes = save.image;
   result.save = std::move(save);
   return result;
-}
-
-FileProblem SaveSlot(const std::string& path, SaveImage& image, std::size_t slot, bool writeCommon,
-                     FileOps& ops) {
-  UpdateSlotCrc(image.Slot(slot));
-
-  const int fd = ops.Open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return Problem(FileError::CannotOpenForWrite, kMsgCannotOpenForWrite, SystemErrorText(errno));
-
-  auto fail = [&](FileError error, const char* message, std::string detail) {
-    (void)ops.Close(fd);
-    return Problem(error, message, std::move(detail));
-  };
-
-  // The file may have been replaced or resized since it was opened; writing
-  // into something that is no longer a save would corrupt an unrelated file.
-  struct ::stat st {};
-  if (ops.Fstat(fd, &st) != 0) return fail(FileError::WriteFailed, kMsgWriteFailed, SystemErrorText(errno));
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (!S_ISREG(st.st_mode)) return fail(FileError::FileChanged, kMsgFileChanged, "not a regular file any more");
-  if (!SizeQualifies(size))
-    return fail(FileError::FileChanged, kMsgFileChanged, "its size is now " + std::to_string(size) + " bytes");
-  const std::size_t b = ImageOffsetFor(path, size);
-
-  struct Range {
-    const std::uint8_t* data;
-    std::size_t size;
-    off_t offset;
-  };
-  std::vector<Range> ranges;
-  if (writeCommon) {
-    UpdateBlockCrc(image.Common());
-    ranges.push_back({image.common.data(), kCommonSize, static_cast<off_t>(b + kCommonFileOffset)});
-  }
-  ranges.push_back({image.Slot(slot).data(), kSlotSize, static_cast<off_t>(b + kSlotAreaFileOffset + slot * kSlotSize)});
-
-  for (const Range& r : ranges)
-    if (!WriteFully(ops, fd, r.data, r.size, r.offset))
-      return fail(FileError::WriteFailed, kMsgWriteFailed, SystemErrorText(errno));
-  if (ops.Fdatasync(fd) != 0) return fail(FileError::WriteFailed, kMsgWriteFailed, SystemErrorText(errno));
-
-  // What the disk gives back is what counts.
-  std::vector<std::uint8_t> back;
-  for (const Range& r : ranges) {
-    back.assign(r.size, 0);
-    if (!ReadFully(ops, fd, back.data(), r.size, r.offset))
-      return fail(FileError::WriteFailed, kMsgWriteFailed, ErrnoText(errno));
-    if (std::memcmp(back.data(), r.data, r.size) != 0)
-      return fail(FileError::WriteFailed, kMsgWriteFailed, "the written bytes did not read back the same");
-  }
-  if (ops.Close(fd) != 0) return Problem(FileError::WriteFailed, kMsgWriteFailed, SystemErrorText(errno));
-  return {};
 }
 
 }  // namespace kestrow

@@ -1,7 +1,8 @@
 #pragma once
-// Moving a save between its file and a SaveImage. Files are opened only
-// inside one call and closed before it returns; nothing but the slot (and,
-// when asked, the common block) is ever written.
+// Reading a save from its file into a SaveImage. Files are opened only
+// inside one call and closed before it returns. Writing goes through the
+// guard of save_guard.h, which writes nothing but the slot (and, when asked,
+// the common block).
 
 #include <array>
 #include <cstdint>
@@ -110,15 +111,5 @@ enum class OpenPurpose {
 OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose = OpenPurpose::Edit,
                         FileOps& ops = DefaultFileOps());
 OpenResult OpenSaveFile(const std::string& path, FileOps& ops);
-
-// The unguarded save, kept until every caller has moved to the SaveSlot of
-// save_guard.h: it neither checks the file against what was read, nor locks,
-// nor keeps a version, nor undoes a failed write.
-// Recomputes the slot's checksum in the image, then writes the slot in place;
-// when writeCommon, also recomputes the block checksum and writes the common
-// block. The file's size is taken afresh and must still qualify. Every write
-// is completed, synced, closed and read back before success is reported.
-FileProblem SaveSlot(const std::string& path, SaveImage& image, std::size_t slot, bool writeCommon,
-                     FileOps& ops = DefaultFileOps());
 
 }  // namespace kestrow

@@ -32,6 +32,21 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options)
   for (std::string& a : storage) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The environment is put together before the fork: only async-signal-safe
+  // calls may follow it.
+  std::vector<std::string> envStorage;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const std::string& o : options.environment) replaced = replaced || o.substr(0, o.find('=')) == name;
+    if (!replaced) envStorage.push_back(entry);
+  }
+  envStorage.insert(envStorage.end(), options.environment.begin(), options.environment.end());
+  std::vector<char*> envp;
+  for (std::string& e : envStorage) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -50,7 +65,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options)
     dup2(errPipe[1], STDERR_FILENO);
     if (options.fileSizeLimit) {
       // An ignored SIGXFSZ stays ignored across exec, so the write fails with EFBIG instead.
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, options.ignoreSigxfsz ? SIG_IGN : SIG_DFL);
       const struct rlimit limit {*options.fileSizeLimit, *options.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
@@ -60,7 +75,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options)
           setuid(*options.user) != 0)
         _exit(kRunAsFailed);
     }
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(outPipe[1]);

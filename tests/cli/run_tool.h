@@ -25,13 +25,17 @@ struct ToolRun {
 };
 
 struct RunOptions {
-  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
+  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in the child
+  bool ignoreSigxfsz = true;            // with the limit: SIGXFSZ ignored, as `trap '' XFSZ` does
   std::string stdoutPath;               // send stdout to this file instead of collecting it
   int timeoutSeconds = 20;
   // Run the tool as this user, with the group of the same number and no
   // supplementary groups: how a test running as root sees what permissions
   // deny. Needs root; when the switch fails the run exits kRunAsFailed.
   std::optional<uid_t> user;
+  // NAME=VALUE entries set in the child's environment on top of this
+  // process's (an entry replaces a variable of the same name).
+  std::vector<std::string> environment;
 };
 
 // The exit code of a run whose switch to RunOptions::user failed.
@@ -39,7 +43,13 @@ inline constexpr int kRunAsFailed = 125;
 // nobody and nogroup on Debian.
 inline constexpr uid_t kUnprivilegedUser = 65534;
 
-ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options = {});
+ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options);
+// With the default options. (Not a default argument: g++ 12 with ASan at -O1
+// gave that temporary's members zeros instead of their initializers.)
+inline ToolRun RunTool(const std::vector<std::string>& args) {
+  const RunOptions defaults;
+  return RunTool(args, defaults);
+}
 
 // An image whose stored block checksum and both slot checksums are stale, so
 // that a common block or a slot written without cause shows in the file.

@@ -375,7 +375,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FailingWrite, ReportsTheSystemErrorAndNeverSuccess) {
   // 16 lies below the common block and the slot, so nothing at all can be
-  // written; 1000 lies inside slot 1, so that write comes up short first.
+  // written; 1000 lies inside slot 1, so that write comes up short first and
+  // the bytes that went out are put back. (--no-history: with a version to
+  // keep, its copy of the whole file would hit the limit first.)
   for (const rlim_t limit : {rlim_t{16}, rlim_t{1000}}) {
     SCOPED_TRACE("RLIMIT_FSIZE " + std::to_string(limit));
     TempDir dir;
@@ -384,15 +386,14 @@ TEST(FailingWrite, ReportsTheSystemErrorAndNeverSuccess) {
     WriteFile(path, file);
     RunOptions options;
     options.fileSizeLimit = limit;
-    const ToolRun run = RunTool({"set", path.string(), "money=1", "complete=units"}, options);
+    const ToolRun run = RunTool({"set", path.string(), "--no-history", "money=1", "complete=units"}, options);
     EXPECT_EQ(run.signal, 0) << run.Describe();
     EXPECT_EQ(run.exitCode, 4) << run.Describe();
     EXPECT_TRUE(Contains(run.err, "File too large")) << run.Describe();
     EXPECT_TRUE(Contains(run.err, kMsgWriteFailed)) << run.Describe();
+    EXPECT_TRUE(Contains(run.err, "the file is as it was")) << run.Describe();
     EXPECT_FALSE(Contains(run.out, "saved")) << run.Describe();
-    if (limit < 32) {
-      EXPECT_EQ(ReadFile(path), file);
-    }
+    EXPECT_EQ(ReadFile(path), file);
   }
 }
 

@@ -1,5 +1,6 @@
 // A file that another program changes between the open and the save: the
-// save tells the user and writes nothing into a file that no longer qualifies.
+// save tells the user and writes nothing into a file that is no longer the
+// one that was read (gone, replaced, another size).
 // Permission cases need permissions that deny; as root they do not, so there
 // the case runs in a child process that has given up root, and is skipped only
 // when that is impossible too.
@@ -21,6 +22,7 @@
 #include "faulty_file_ops.h"
 #include "fixtures.h"
 #include "save/save_file.h"
+#include "save/save_guard.h"
 
 namespace kestrow {
 namespace {
@@ -40,17 +42,18 @@ void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 void Resize(const fs::path& p, std::uintmax_t size) { fs::resize_file(p, size); }
 
 const ChangeCase kChanges[] = {
-    {"deleted", [](const fs::path& p) { fs::remove(p); }, FileError::CannotOpenForWrite, false},
+    {"deleted", [](const fs::path& p) { fs::remove(p); }, FileError::FileChanged, false},
     {"truncated_below_8192", [](const fs::path& p) { Resize(p, 8191); }, FileError::FileChanged, false},
     {"truncated_to_0", [](const fs::path& p) { Resize(p, 0); }, FileError::FileChanged, false},
     {"grown_past_524288", [](const fs::path& p) { Resize(p, 524289); }, FileError::FileChanged, false},
-    {"grown_to_524288", [](const fs::path& p) { Resize(p, 524288); }, FileError::None, false},
+    // Still of a save's size, but not of the size that was read.
+    {"grown_to_524288", [](const fs::path& p) { Resize(p, 524288); }, FileError::FileChanged, false},
     {"replaced_by_directory",
      [](const fs::path& p) {
        fs::remove(p);
        fs::create_directory(p);
      },
-     FileError::CannotOpenForWrite, false},
+     FileError::FileChanged, false},
     {"replaced_by_fifo",
      [](const fs::path& p) {
        fs::remove(p);
@@ -103,7 +106,10 @@ std::string RunChange(const ChangeCase& c) {
   c.change(p);
   const bool regular = fs::is_regular_file(fs::symlink_status(p));
   const Bytes left = regular ? ReadAnyway(p) : Bytes{};
-  const FileProblem problem = SaveSlot(p.string(), r.save->image, 0, true);
+  SaveRequest request;
+  request.slot = 0;
+  request.writeCommon = true;
+  const FileProblem problem = SaveSlot(p.string(), r.save->baseline, r.save->image, request).problem;
 
   std::string why;
   if (problem.error != c.error)

@@ -1,18 +1,16 @@
 // Every call the open and the save make to the file system is made to fail in
 // turn, until a run in which the chosen call never comes succeeds. After each
 // failure the user must have been told, no descriptor may be left open, and the
-// file must hold what the failure point allows: an in-place write cannot be
-// atomic, so a write that fails part-way leaves the range it was writing with
-// its first part new and the rest old. What holds after a failed save:
-// - failed before the first write (open, fstat): the file is unchanged;
-// - failed in a write: every written range is either wholly old or wholly new
-//   except at most one, which is new up to one point and old after it; nothing
-//   outside the ranges changes;
-// - failed after the last write (sync, read-back, close): the new bytes are in
-//   the file, but the save is still reported as failed, since the system did
-//   not confirm them.
-// In every case a second save of the same image succeeds and writes exactly
-// the new bytes, so the user can simply try again.
+// file must hold what the failure point allows. The save is the guarded one
+// (save_guard.h), which puts the old bytes back when a write, the sync or the
+// read-back fails, so after a failed save the file holds exactly its old
+// bytes; only what changes nothing confirmed (closing a descriptor after the
+// read-back, the advice to drop cached pages) may fail unreported, with the
+// new bytes in place. In every case a second save of the same image succeeds
+// and writes exactly the new bytes, so the user can simply try again.
+//
+// guarded_fault_test.cpp walks the same failures with a version kept and
+// with failures that go on, through the undo itself.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +24,7 @@
 #include "faulty_file_ops.h"
 #include "fixtures.h"
 #include "save/save_file.h"
+#include "save/save_guard.h"
 
 namespace kestrow {
 namespace {
@@ -134,6 +133,18 @@ std::vector<std::optional<FileCall>> Targets() {
 
 constexpr int kMaxCalls = 100;  // far more than either path makes
 
+// Opens the file as it is now and saves `image` over it through ops, keeping
+// no version.
+FileProblem Save(const fs::path& path, SaveImage& image, const FileCase& c, FileOps& ops = DefaultFileOps()) {
+  OpenResult opened = OpenSaveFile(path.string());
+  if (!opened.problem.ok()) return opened.problem;
+  SaveRequest request;
+  request.slot = c.slot;
+  request.writeCommon = c.common;
+  request.lockWaitMs = 50;
+  return SaveSlot(path.string(), opened.save->baseline, image, request, ops).problem;
+}
+
 TEST_P(FaultInjection, EveryFailingCallOfTheOpenIsReportedOrHarmless) {
   for (const int err : {EIO, EINTR}) {
     for (const auto& target : Targets()) {
@@ -180,39 +191,45 @@ TEST_P(FaultInjection, EveryFailingCallOfTheSaveIsReportedAndLeavesOldOrNewBytes
         ASSERT_LE(n, kMaxCalls);
         SCOPED_TRACE(Describe(target, n, err));
         WriteOriginal();
-        ASSERT_TRUE(OpenSaveFile(path_.string()).problem.ok());
         FaultyFileOps ops(DefaultFileOps());
         ops.FailNth(target, n, err);
         ops.LimitWrites(c.writeLimit);
         ops.TearFailingWrite(c.tear);
         SaveImage attempt = edited_;
-        const FileProblem problem = SaveSlot(path_.string(), attempt, c.slot, c.common, ops);
+        // The open is not failed here; its own test is above.
+        const FileProblem problem = [&] {
+          OpenResult opened = OpenSaveFile(path_.string());
+          EXPECT_TRUE(opened.problem.ok()) << opened.problem.FullText();
+          SaveRequest request;
+          request.slot = c.slot;
+          request.writeCommon = c.common;
+          request.lockWaitMs = 50;
+          return SaveSlot(path_.string(), opened.save->baseline, attempt, request, ops).problem;
+        }();
         const Bytes after = test::ReadFile(path_);
 
         EXPECT_EQ(ops.OpenDescriptors(), 0);
-        const bool retried = err == EINTR && (ops.InjectedCall() == FileCall::Pread || ops.InjectedCall() == FileCall::Pwrite);
-        if (!ops.Injected() || retried) {
-          // An interrupted read or write is simply repeated.
+        const std::optional<FileCall> call = ops.InjectedCall();
+        // An interrupted read, write or lock is simply repeated.
+        const bool retried =
+            err == EINTR && (call == FileCall::Pread || call == FileCall::Pwrite || call == FileCall::Flock);
+        const bool harmless = call == FileCall::Close || call == FileCall::Fadvise;
+        if (!ops.Injected() || retried || (harmless && problem.ok())) {
           ASSERT_TRUE(problem.ok()) << problem.FullText();
           EXPECT_EQ(after, expectedNew_) << test::DiffRanges(after, expectedNew_);
           if (!ops.Injected()) break;
           continue;
         }
-        EXPECT_FALSE(problem.ok()) << "a failed " << test::FileCallName(*ops.InjectedCall()) << " reported success";
+        EXPECT_FALSE(problem.ok()) << "a failed " << test::FileCallName(*call) << " reported success";
         EXPECT_FALSE(problem.message.empty());
-        if (ops.InjectedCall() != FileCall::Open) {
+        if (call != FileCall::Open) {
           EXPECT_NE(problem.detail.find(SystemErrorText(err)), std::string::npos) << problem.detail;
         }
-        if (ops.Calls(FileCall::Pwrite) == 0) {
-          EXPECT_EQ(after, original_) << test::DiffRanges(after, original_);
-        } else if (ops.InjectedCall() == FileCall::Pwrite) {
-          EXPECT_EQ(CheckWrittenInPart(after), "");
-        } else {
-          EXPECT_EQ(after, expectedNew_) << test::DiffRanges(after, expectedNew_);
-        }
+        EXPECT_EQ(after, original_) << test::DiffRanges(after, original_);
+        EXPECT_EQ(CheckWrittenInPart(after), "");
 
         // The image still holds the edits: trying again writes them whole.
-        const FileProblem again = SaveSlot(path_.string(), attempt, c.slot, c.common);
+        const FileProblem again = Save(path_, attempt, c);
         ASSERT_TRUE(again.ok()) << again.FullText();
         EXPECT_EQ(test::ReadFile(path_), expectedNew_);
       }
@@ -232,7 +249,7 @@ TEST_P(FaultInjection, EveryGarbledWriteIsCaughtByTheReadBack) {
     ops.LimitWrites(c.writeLimit);
     ops.GarbleNthWrite(n);
     SaveImage attempt = edited_;
-    const FileProblem problem = SaveSlot(path_.string(), attempt, c.slot, c.common, ops);
+    const FileProblem problem = Save(path_, attempt, c, ops);
     EXPECT_EQ(ops.OpenDescriptors(), 0);
     if (ops.Calls(FileCall::Pwrite) < n) {
       ASSERT_TRUE(problem.ok()) << problem.FullText();
@@ -240,7 +257,7 @@ TEST_P(FaultInjection, EveryGarbledWriteIsCaughtByTheReadBack) {
     }
     EXPECT_EQ(problem.error, FileError::WriteFailed);
     EXPECT_FALSE(problem.message.empty());
-    ASSERT_TRUE(SaveSlot(path_.string(), attempt, c.slot, c.common).ok());
+    ASSERT_TRUE(Save(path_, attempt, c).ok());
     EXPECT_EQ(test::ReadFile(path_), expectedNew_);
   }
 }

@@ -11,6 +11,7 @@
 
 #include "fixtures.h"
 #include "save/save_file.h"
+#include "save/save_guard.h"
 
 namespace kestrow {
 namespace {
@@ -53,6 +54,15 @@ class SaveFileTest : public testing::Test {
     const fs::path p = dir / name;
     test::WriteFile(p, bytes);
     return p;
+  }
+  // The save as the window and the tool make it, guarded by what the open
+  // read; no version is kept here.
+  static FileProblem Save(const fs::path& p, OpenedSave& opened, std::size_t slot, bool common,
+                          FileOps& ops = DefaultFileOps()) {
+    SaveRequest request;
+    request.slot = slot;
+    request.writeCommon = common;
+    return SaveSlot(p.string(), opened.baseline, opened.image, request, ops).problem;
   }
 };
 
@@ -145,7 +155,7 @@ TEST_F(SaveFileTest, SaveWritesOnlyTheSlotAndOptionallyTheCommonBlock) {
     edited.Slot(1)[100] ^= 0xFF;
     edited.Slot(0)[100] ^= 0xFF;  // an edit of the other slot must not reach the file
     edited.common[20] ^= 0xFF;
-    const FileProblem problem = SaveSlot(p.string(), edited, 1, common);
+    const FileProblem problem = Save(p, *r.save, 1, common);
     ASSERT_TRUE(problem.ok()) << problem.FullText();
 
     Bytes expected = original;
@@ -168,7 +178,7 @@ TEST_F(SaveFileTest, SaveRefusesAFileThatNoLongerQualifies) {
     FileError error;
   };
   const Case cases[] = {
-      {"deleted", [](const fs::path& p) { fs::remove(p); }, FileError::CannotOpenForWrite},
+      {"deleted", [](const fs::path& p) { fs::remove(p); }, FileError::FileChanged},
       {"truncated", [](const fs::path& p) { fs::resize_file(p, 8191); }, FileError::FileChanged},
       {"grown", [](const fs::path& p) { fs::resize_file(p, 524289); }, FileError::FileChanged},
       {"directory",
@@ -176,7 +186,7 @@ TEST_F(SaveFileTest, SaveRefusesAFileThatNoLongerQualifies) {
          fs::remove(p);
          fs::create_directory(p);
        },
-       FileError::CannotOpenForWrite},
+       FileError::FileChanged},
   };
   for (const Case& c : cases) {
     const fs::path p = Write(std::string(c.what) + ".dsv", test::MakeFileBytes(test::MakeImage(7)));
@@ -184,7 +194,7 @@ TEST_F(SaveFileTest, SaveRefusesAFileThatNoLongerQualifies) {
     ASSERT_TRUE(r.save.has_value());
     c.change(p);
     const auto sizeBefore = fs::is_regular_file(p) ? fs::file_size(p) : 0;
-    const FileProblem problem = SaveSlot(p.string(), r.save->image, 0, true);
+    const FileProblem problem = Save(p, *r.save, 0, true);
     EXPECT_EQ(problem.error, c.error) << c.what << ": " << problem.FullText();
     EXPECT_FALSE(problem.message.empty());
     if (fs::is_regular_file(p)) {
@@ -193,19 +203,19 @@ TEST_F(SaveFileTest, SaveRefusesAFileThatNoLongerQualifies) {
   }
 }
 
-TEST_F(SaveFileTest, SaveOfAShrunkPrefixedSavWritesAtTheNewOffset) {
-  // A .sav that lost its prefix since the open is written where its new size puts the image.
+TEST_F(SaveFileTest, SaveOfAShrunkPrefixedSavIsRefused) {
+  // A .sav that lost its prefix since the open holds its image elsewhere now:
+  // it is not the file that was read, and is written neither at the old
+  // offset nor at the new one.
   const SaveImage image = test::MakeImage(8);
   const fs::path p = Write("x.sav", test::MakeFileBytes(image, 8346, 154));
   OpenResult r = OpenSaveFile(p.string());
   ASSERT_TRUE(r.save.has_value());
   const Bytes replacement = test::MakeFileBytes(image, 8192, 0);
   test::WriteFile(p, replacement);
-  ASSERT_TRUE(SaveSlot(p.string(), r.save->image, 0, false).ok());
-  Bytes expected = replacement;
-  auto slot = r.save->image.Slot(0);
-  std::copy(slot.begin(), slot.end(), expected.begin() + 80);
-  EXPECT_EQ(test::ReadFile(p), expected);
+  r.save->image.Slot(0)[100] ^= 0xFF;
+  EXPECT_EQ(Save(p, *r.save, 0, false).error, FileError::FileChanged);
+  EXPECT_EQ(test::ReadFile(p), replacement);
 }
 
 // Fails the n-th call of the given kind, with the given errno.
@@ -243,20 +253,23 @@ TEST_F(SaveFileTest, EveryFailingCallOfTheSaveIsReported) {
     int nth;
     FileError error;
   };
+  // The first pread compares the file with what was read, the later ones
+  // read the written bytes back. A close after the bytes were synced and read
+  // back changes nothing the save has confirmed, and is no failure.
   const Case cases[] = {
       {FailingOps::kOpen, 1, FileError::CannotOpenForWrite}, {FailingOps::kFstat, 1, FileError::WriteFailed},
       {FailingOps::kPwrite, 1, FileError::WriteFailed},      {FailingOps::kPwrite, 2, FileError::WriteFailed},
       {FailingOps::kSync, 1, FileError::WriteFailed},        {FailingOps::kPread, 1, FileError::WriteFailed},
-      {FailingOps::kPread, 2, FileError::WriteFailed},       {FailingOps::kClose, 1, FileError::WriteFailed},
+      {FailingOps::kPread, 2, FileError::WriteFailed},       {FailingOps::kClose, 1, FileError::None},
   };
   for (const Case& c : cases) {
     const fs::path p = Write("inj.dsv", test::MakeFileBytes(test::MakeImage(9)));
     OpenResult r = OpenSaveFile(p.string());
     ASSERT_TRUE(r.save.has_value());
     FailingOps ops(c.kind, c.nth, EIO);
-    const FileProblem problem = SaveSlot(p.string(), r.save->image, 0, true, ops);
+    const FileProblem problem = Save(p, *r.save, 0, true, ops);
     EXPECT_EQ(problem.error, c.error) << c.kind << "/" << c.nth;
-    if (c.kind != FailingOps::kOpen) {
+    if (c.kind != FailingOps::kOpen && c.error != FileError::None) {
       EXPECT_NE(problem.detail.find("Input/output error"), std::string::npos);
     }
   }
@@ -269,7 +282,7 @@ TEST_F(SaveFileTest, ShortWritesAreFinished) {
   r.save->image.Slot(0)[1000] ^= 0xFF;
   FailingOps ops(FailingOps::kPwrite, 0, 0);
   ops.short_ = true;
-  ASSERT_TRUE(SaveSlot(p.string(), r.save->image, 0, false, ops).ok());
+  ASSERT_TRUE(Save(p, *r.save, 0, false, ops).ok());
   EXPECT_EQ(OpenSaveFile(p.string()).save->image, r.save->image);
 }
 
@@ -296,8 +309,17 @@ TEST_F(SaveFileTest, WriteBeyondTheFileSizeLimitFails) {
       4096, 4096
     };
     setrlimit(RLIMIT_FSIZE, &lim);
-    const FileProblem problem = SaveSlot(p.string(), r.save->image, 1, false);
-    _exit(problem.error == FileError::WriteFailed && problem.detail == "File too large" ? 0 : 1);
+    // Slot 2 crosses byte 4096: part of it goes out, then the rest is refused
+    // and what went out is put back.
+    r.save->image.Slot(1)[2000] ^= 0xFF;
+    SaveRequest request;
+    request.slot = 1;
+    const SaveOutcome out = SaveSlot(p.string(), r.save->baseline, r.save->image, request);
+    _exit(out.problem.error == FileError::WriteFailed &&
+                  out.problem.detail.find("File too large") != std::string::npos &&
+                  out.state == WriteState::RolledBack
+              ? 0
+              : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -1,27 +1,27 @@
 #!/usr/bin/env bash
-# Usage: bash_completion_test.sh COMPLETION KESTROW_SAVE
+# Usage: bash_completion_test.sh COMPLETION KESTROW_SAVE SAVE
 # Sources the bash completion of kestrow-save, sets COMP_WORDS and
 # COMP_CWORD as bash does for a table of command lines, calls the completion
 # function and compares COMPREPLY. The assignment keys expected come from the
-# tool's own `set --help`, so that the completion stays in step with it.
+# tool's own `set --help`, and the version numbers from its own `history` of
+# a copy of SAVE, so that the completion stays in step with the tool.
 set -euo pipefail
 completion=$1
 tool=$2
+save=$3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/files" "$work/files/sub" "$work/bin"
-touch "$work/files/"{a.sav,B.DSV,c.nsd,d.txt,p.json}
-# `history` of the tool that restore's completion asks; a stand-in until the
-# real one runs here, printing the two lines of each version it lists.
-cat >"$work/bin/kestrow-save" <<'STUB'
-#!/bin/sh
-[ "$1" = history ] && [ "$2" = a.sav ] || exit 2
-printf ' 1  2026-12-16 19:30:01\n    slot 1: Rio 10:30 money 500000\n'
-printf ' 2  2026-12-16 19:00:00\n    slot 1: Rio 10:00 money 400000\n'
-printf '12  2026-12-01 08:00:00\n    slot 2: Mia 1:00 money 0\n'
-STUB
-chmod +x "$work/bin/kestrow-save"
+touch "$work/files/"{B.DSV,c.nsd,d.txt,p.json}
+# Twelve versions of a.sav, in a store of the test's own, for the real
+# `history` that restore's completion asks.
+export XDG_STATE_HOME=$work/state
+cp "$save" "$work/files/a.sav"
+for ((i = 1; i <= 12; i++)); do
+  "$tool" set "$work/files/a.sav" "money=$i" >/dev/null
+done
+ln -s "$tool" "$work/bin/kestrow-save"
 
 # What set --help lists: the keys as typed first ("money=", "char."), the
 # status and equipment keys, and the size of each inventory category.
@@ -94,8 +94,8 @@ cases=(
   "kestrow-save set a.sav complete=units,e|units,events"
   "kestrow-save set a.sav complete=units,events,|units,events,costumes units,events,skills"
   "kestrow-save set a.sav money=|"
-  "kestrow-save restore a.sav |1 12 2"
-  "kestrow-save restore a.sav --no-history 1|1 12"
+  "kestrow-save restore a.sav |1 10 11 12 2 3 4 5 6 7 8 9"
+  "kestrow-save restore a.sav --no-history 1|1 10 11 12"
   "kestrow-save restore other.sav |"
 )
 

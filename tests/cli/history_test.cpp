@@ -1,0 +1,242 @@
+// history and restore through the built tool, each test with a version store
+// of its own; and the commands that only look, which must leave the file's
+// mode as it is.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "fixtures.h"
+#include "inventory/progress.h"
+#include "name/hero_name.h"
+#include "run_tool.h"
+#include "save/save_file.h"
+
+namespace kestrow::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the tool with the store in dir/state.
+class WithStore : public ::testing::Test {
+ protected:
+  ToolRun Run(const std::vector<std::string>& args) {
+    RunOptions options;
+    options.environment = {"XDG_STATE_HOME=" + (dir_ / "state").string()};
+    return RunTool(args, options);
+  }
+  // A save whose slot 1 holds `money`.
+  Bytes SaveWithMoney(std::uint32_t money) {
+    SaveImage image = MakeImage(71);
+    WriteMoney(image.Slot(0), money);
+    UpdateSlotCrc(image.Slot(0));
+    return MakeFileBytes(image);
+  }
+  // The numbers history gives, in its order.
+  static std::vector<int> Numbers(const std::string& out) {
+    std::vector<int> numbers;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (std::regex_match(line, m, std::regex(R"(\s*(\d+)  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+        numbers.push_back(std::stoi(m[1]));
+    }
+    return numbers;
+  }
+
+  TempDir dir_;
+  fs::path path_ = dir_ / "game.sav";
+};
+
+TEST_F(WithStore, HistoryListsNewestFirstWithSlotSummaries) {
+  const ToolRun none = Run({"history", path_.string()});
+  EXPECT_EQ(none.exitCode, 0) << none.Describe();
+  EXPECT_EQ(none.out, "no kept versions of " + path_.string() + "\n");
+
+  WriteFile(path_, SaveWithMoney(1000));
+  for (const char* money : {"2000", "3000", "4000"}) ASSERT_EQ(Run({"set", path_.string(), "money=" + std::string(money)}).exitCode, 0);
+  const ToolRun run = Run({"history", path_.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.Describe();
+  EXPECT_EQ(Numbers(run.out), (std::vector<int>{1, 2, 3})) << run.out;
+
+  // Each version: its line, then one line for each of the two slots.
+  const SaveImage image = MakeImage(71);
+  const std::string hero1 = HeroNameText(ReadHeroName(image.Slot(0)));
+  const std::string hero2 = HeroNameText(ReadHeroName(image.Slot(1)));
+  char time[16];
+  std::snprintf(time, sizeof time, "%u:%02u", static_cast<unsigned>(ReadHours(image.Slot(0))),
+                static_cast<unsigned>(ReadMinutes(image.Slot(0))));
+  std::istringstream lines(run.out);
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) all.push_back(line);
+  ASSERT_EQ(all.size(), 9u) << run.out;
+  const char* moneyNewestFirst[] = {"3000", "2000", "1000"};
+  for (std::size_t v = 0; v < 3; ++v) {
+    EXPECT_EQ(all[3 * v + 1], "      slot 1: " + hero1 + "  play time " + time + "  money " + moneyNewestFirst[v]);
+    EXPECT_EQ(all[3 * v + 2].rfind("      slot 2: " + hero2 + "  play time ", 0), 0u) << all[3 * v + 2];
+  }
+}
+
+TEST_F(WithStore, RestoreBringsBackAVersionAndCanItselfBeUndone) {
+  const Bytes first = SaveWithMoney(1000);
+  WriteFile(path_, first);
+  ASSERT_EQ(Run({"set", path_.string(), "money=2000"}).exitCode, 0);
+  const Bytes second = ReadFile(path_);
+  ASSERT_EQ(Run({"set", path_.string(), "money=3000"}).exitCode, 0);
+  const Bytes third = ReadFile(path_);
+
+  const ToolRun back = Run({"restore", path_.string(), "2"});
+  ASSERT_EQ(back.exitCode, 0) << back.Describe();
+  EXPECT_TRUE(Contains(back.out, "restored version 2")) << back.out;
+  EXPECT_EQ(ReadFile(path_), first);
+
+  // What the restore replaced is version 1 now: restoring it undoes the restore.
+  const ToolRun undo = Run({"restore", path_.string()});
+  ASSERT_EQ(undo.exitCode, 0) << undo.Describe();
+  EXPECT_EQ(ReadFile(path_), third);
+  EXPECT_EQ(Numbers(Run({"history", path_.string()}).out), (std::vector<int>{1, 2, 3, 4}));
+
+  // --no-history on a restore keeps nothing.
+  ASSERT_EQ(Run({"restore", path_.string(), "3", "--no-history"}).exitCode, 0);
+  EXPECT_EQ(ReadFile(path_), second);
+  EXPECT_EQ(Numbers(Run({"history", path_.string()}).out).size(), 4u);
+}
+
+TEST_F(WithStore, NoHistoryKeepsNothing) {
+  WriteFile(path_, SaveWithMoney(1000));
+  const std::string patch = (dir_ / "patch.json").string();
+  const std::string text = R"({"slots": [{"slot": 1, "money": 5}]})";
+  WriteFile(patch, Bytes(text.begin(), text.end()));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"set", path_.string(), "money=1", "--no-history"},
+        std::vector<std::string>{"apply", path_.string(), patch, "--no-history"},
+        std::vector<std::string>{"copy-slot", path_.string(), "1", "2", "--no-history"}}) {
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  }
+  EXPECT_TRUE(Contains(Run({"history", path_.string()}).out, "no kept versions"));
+}
+
+// One command writing both slots keeps one version: the file before it.
+TEST_F(WithStore, ApplyOfTwoSlotsKeepsOneVersion) {
+  const Bytes before = SaveWithMoney(1000);
+  WriteFile(path_, before);
+  const std::string patch = (dir_ / "patch.json").string();
+  const std::string text = R"({"slots": [{"slot": 1, "money": 5}, {"slot": 2, "money": 6}]})";
+  WriteFile(patch, Bytes(text.begin(), text.end()));
+  ASSERT_EQ(Run({"apply", path_.string(), patch}).exitCode, 0);
+  EXPECT_EQ(Numbers(Run({"history", path_.string()}).out), (std::vector<int>{1}));
+  ASSERT_EQ(Run({"restore", path_.string()}).exitCode, 0);
+  EXPECT_EQ(ReadFile(path_), before);
+}
+
+// A restore is for a file that no longer opens as a save, or is gone.
+TEST_F(WithStore, RestoreMendsADamagedOrMissingFile) {
+  const Bytes good = SaveWithMoney(1000);
+  WriteFile(path_, good);
+  ASSERT_EQ(Run({"set", path_.string(), "money=2"}).exitCode, 0);
+  for (const auto& damage : std::vector<std::function<void()>>{
+           [&] { WriteFile(path_, NoiseBytes(100, 3)); },  // cut short and garbled: no save at all
+           [&] { fs::remove(path_); }}) {
+    damage();
+    const std::size_t kept = Numbers(Run({"history", path_.string()}).out).size();
+    // The oldest version is the file as it was before the set.
+    const ToolRun run = Run({"restore", path_.string(), std::to_string(kept)});
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(ReadFile(path_), good);
+  }
+}
+
+struct RestoreRefusal {
+  const char* name;
+  std::function<std::string(const TempDir&, const fs::path& save)> target;  // what to restore over
+  std::vector<std::string> more;                                           // after "restore TARGET"
+  int exitCode;
+  const char* says;
+};
+
+void PrintTo(const RestoreRefusal& r, std::ostream* os) { *os << r.name; }
+
+class RestoreRefuses : public ::testing::TestWithParam<RestoreRefusal> {};
+
+TEST_P(RestoreRefuses, WithTheRightCodeAndNothingWritten) {
+  const RestoreRefusal& row = GetParam();
+  TempDir dir;
+  const fs::path save = dir / "game.sav";
+  const Bytes file = MakeFileBytes(MakeImage(72));
+  WriteFile(save, file);
+  RunOptions options;
+  options.environment = {"XDG_STATE_HOME=" + (dir / "state").string()};
+  ASSERT_EQ(RunTool({"set", save.string(), "money=1"}, options).exitCode, 0);
+  ASSERT_EQ(RunTool({"set", save.string(), "money=2"}, options).exitCode, 0);
+  const Bytes now = ReadFile(save);
+  std::vector<std::string> args = {"restore", row.target(dir, save)};
+  args.insert(args.end(), row.more.begin(), row.more.end());
+  const ToolRun run = RunTool(args, options);
+  EXPECT_EQ(run.exitCode, row.exitCode) << run.Describe();
+  EXPECT_TRUE(Contains(run.err, row.says)) << run.Describe();
+  EXPECT_EQ(ReadFile(save), now);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoreRefuses,
+    ::testing::Values(
+        RestoreRefusal{"number_0", [](const TempDir&, const fs::path& s) { return s.string(); }, {"0"}, 2,
+                       "is not a version number"},
+        RestoreRefusal{"not_a_number", [](const TempDir&, const fs::path& s) { return s.string(); }, {"x1"}, 2,
+                       "is not a version number"},
+        RestoreRefusal{"signed", [](const TempDir&, const fs::path& s) { return s.string(); }, {"+1"}, 2,
+                       "is not a version number"},
+        RestoreRefusal{"beyond_the_history", [](const TempDir&, const fs::path& s) { return s.string(); }, {"3"}, 2,
+                       "has 2 kept versions"},
+        RestoreRefusal{"no_history_at_all",
+                       [](const TempDir& d, const fs::path&) { return (d / "other.sav").string(); }, {}, 2,
+                       "has no kept versions"},
+        RestoreRefusal{"directory",
+                       [](const TempDir& d, const fs::path&) {
+                         fs::create_directory(d / "folder.sav");
+                         return (d / "folder.sav").string();
+                       },
+                       {}, 3, "not a regular file"},
+        RestoreRefusal{"device", [](const TempDir&, const fs::path&) { return std::string("/dev/null"); }, {}, 3,
+                       "not a regular file"},
+        RestoreRefusal{"dangling_link",
+                       [](const TempDir& d, const fs::path&) {
+                         fs::create_symlink(d / "nowhere.sav", d / "link.sav");
+                         return (d / "link.sav").string();
+                       },
+                       {}, 3, "a symbolic link that leads to nothing"}),
+    [](const ::testing::TestParamInfo<RestoreRefusal>& info) { return std::string(info.param.name); });
+
+// --- Looking never changes the mode ---------------------------------------------------------
+
+TEST(InspectingCommands, LeaveAReadOnlyFileReadOnly) {
+  TempDir dir;
+  const fs::path a = dir / "a.sav", b = dir / "b.sav";
+  WriteFile(a, MakeFileBytes(MakeImage(73)));
+  WriteFile(b, MakeFileBytes(MakeImage(74)));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"info", "A"}, std::vector<std::string>{"dump", "A"},
+        std::vector<std::string>{"check", "A"}, std::vector<std::string>{"diff", "A", "B"},
+        std::vector<std::string>{"diff", "A", "--slots"}, std::vector<std::string>{"history", "A"}}) {
+    SCOPED_TRACE(args[0]);
+    ASSERT_EQ(::chmod(a.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(b.c_str(), 0444), 0);
+    std::vector<std::string> line;
+    for (const std::string& x : args) line.push_back(x == "A" ? a.string() : x == "B" ? b.string() : x);
+    const ToolRun run = RunTool(line);
+    EXPECT_LE(run.exitCode, 1) << run.Describe();
+    struct ::stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    ASSERT_EQ(::stat(b.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+  }
+}
+
+}  // namespace
+}  // namespace kestrow::test
