@@ -2,6 +2,7 @@
 // and its message loop.
 #include <QApplication>
 #include <QFile>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -71,6 +72,11 @@ int main(int argc, char* argv[]) {
   // which a running editor holds: both work from any terminal at any time.
   if (const char* text = InformationAsked(argc, argv))
     return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+
+  // Over a file-size limit (ulimit -f) the default SIGXFSZ would end the
+  // editor in the middle of a save and leave the slot torn; ignored, the
+  // write fails with EFBIG, the core puts the old bytes back and says so.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   // Before the window, so that a second start neither shows nor touches anything.
   // Another editor running is no error and says nothing; a lock that cannot
