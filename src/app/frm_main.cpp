@@ -197,7 +197,13 @@ TFrmMain::TFrmMain(Prompts& prompts, const QStringList& arguments, QWidget* pare
   FormCreate(arguments);
 }
 
-TFrmMain::~TFrmMain() = default;
+TFrmMain::~TFrmMain() {
+  // A cell editor still open would be committed while QWidget's destructor
+  // takes the window apart, and its limits and end-of-edit handlers belong to
+  // this window: end the edits while the window is whole.
+  sGrid1->FinishEdit();
+  sGrid2->FinishEdit();
+}
 
 // --- Construction ---------------------------------------------------------------------
 
