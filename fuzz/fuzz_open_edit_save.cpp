@@ -416,7 +416,7 @@ int Run(const Input& in) {
   const Bytes& before = *original;
   const std::size_t b = ExpectedImageOffset(name, before.size());
   SaveImage image = opened.save->image;
-  FUZZ_CHECK(opened.save->imageOffset == b);
+  FUZZ_CHECK(opened.save->baseline.imageOffset == b);
   FUZZ_CHECK(std::equal(image.header.begin(), image.header.end(), before.begin() + b));
   FUZZ_CHECK(std::equal(image.common.begin(), image.common.end(), before.begin() + b + kCommonFileOffset));
   FUZZ_CHECK(std::equal(image.slots.begin(), image.slots.end(), before.begin() + b + kSlotAreaFileOffset));

@@ -56,10 +56,10 @@ int DiffCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     if (cl.slot) {
       addAll(DiffSlots(a->image.Slot(*cl.slot), b->image.Slot(*cl.slot)), "");
     } else {
-      if (a->fileSize != b->fileSize)
-        lines.push_back("size: " + std::to_string(a->fileSize) + " -> " + std::to_string(b->fileSize));
-      if (a->imageOffset != b->imageOffset)
-        lines.push_back("image_offset: " + std::to_string(a->imageOffset) + " -> " + std::to_string(b->imageOffset));
+      if (a->baseline.fileSize != b->baseline.fileSize)
+        lines.push_back("size: " + std::to_string(a->baseline.fileSize) + " -> " + std::to_string(b->baseline.fileSize));
+      if (a->baseline.imageOffset != b->baseline.imageOffset)
+        lines.push_back("image_offset: " + std::to_string(a->baseline.imageOffset) + " -> " + std::to_string(b->baseline.imageOffset));
       addAll(DiffHeaders(a->image, b->image), "");
       addAll(DiffCommonBlocks(a->image.common, b->image.common), "common");
       for (std::size_t s = 0; s < kSlotCount; ++s)

@@ -101,8 +101,8 @@ int DumpCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   }
   const SaveImage& image = save->image;
   Json j;
-  j["size"] = save->fileSize;
-  j["image_offset"] = save->imageOffset;
+  j["size"] = save->baseline.fileSize;
+  j["image_offset"] = save->baseline.imageOffset;
   j["header_valid"] = HeaderValid(image);
   j["common"] = {{"crc_stored", StoredBlockCrc(image.common)},
                  {"crc_valid", StoredBlockCrc(image.common) == ComputeBlockCrc(image.common)}};

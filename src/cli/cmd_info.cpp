@@ -45,8 +45,8 @@ int InfoCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   if (!save) return code;
   const SaveImage& image = save->image;
   out << "file:          " << Printable(path) << "\n"
-      << "size:          " << save->fileSize << " bytes\n"
-      << "image offset:  " << save->imageOffset << "\n"
+      << "size:          " << save->baseline.fileSize << " bytes\n"
+      << "image offset:  " << save->baseline.imageOffset << "\n"
       << "header:        \"" << HeaderText(image) << "\" (" << (HeaderValid(image) ? "valid" : "not valid") << ")\n"
       << "common block:  " << CrcState(StoredBlockCrc(image.common), ComputeBlockCrc(image.common)) << "\n";
   for (std::size_t s = 0; s < kSlotCount; ++s) {

@@ -99,6 +99,8 @@ bool WriteFully(FileOps& ops, int fd, const std::uint8_t* buf, std::size_t n, of
   return true;
 }
 
+std::string ReadErrorText(int err) { return err == 0 ? "unexpected end of file" : SystemErrorText(err); }
+
 std::string SystemErrorText(int err) {
   char buf[256] = {};
   // GNU strerror_r may return a static string instead of filling buf.

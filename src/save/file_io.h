@@ -53,5 +53,7 @@ bool WriteFully(FileOps& ops, int fd, const std::uint8_t* buf, std::size_t n, of
 
 // strerror as a std::string, thread-safe.
 std::string SystemErrorText(int err);
+// Why ReadFully failed: the system's text, or the end of file it met early.
+std::string ReadErrorText(int err);
 
 }  // namespace kestrow

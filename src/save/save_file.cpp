@@ -15,8 +15,6 @@ FileProblem Problem(FileError error, const char* message, std::string detail = {
   return FileProblem{error, message, std::move(detail)};
 }
 
-std::string ErrnoText(int err) { return err == 0 ? "unexpected end of file" : SystemErrorText(err); }
-
 }  // namespace
 
 std::string FileProblem::FullText() const { return detail.empty() ? message : message + "\n" + detail; }
@@ -73,8 +71,6 @@ OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& o
   }
 
   OpenedSave save;
-  save.fileSize = size;
-  save.imageOffset = b;
   // O_NONBLOCK keeps a FIFO swapped in since the size check from hanging the open.
   const int fd = ops.Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
@@ -102,7 +98,7 @@ OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& o
   if (!ok) err = errno;
   (void)ops.Close(fd);
   if (!ok) {
-    result.problem = Problem(FileError::ReadFailed, kMsgReadFailed, ErrnoText(err));
+    result.problem = Problem(FileError::ReadFailed, kMsgReadFailed, ReadErrorText(err));
     return result;
   }
 

@@ -87,11 +87,9 @@ struct SaveBaseline {
 };
 
 struct OpenedSave {
-  SaveImage image;
-  std::uint64_t fileSize = 0;
-  std::size_t imageOffset = 0;
+  SaveImage image;  // what the editors change; baseline.bytes keeps what was read
   std::array<bool, kSlotCount> present{};
-  SaveBaseline baseline;
+  SaveBaseline baseline;  // also the file's size and image offset
 
   std::size_t FirstPresentSlot() const { return present[0] ? 0 : 1; }
 };

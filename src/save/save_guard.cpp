@@ -20,8 +20,6 @@ FileProblem Problem(FileError error, const char* message, std::string detail = {
   return FileProblem{error, message, std::move(detail)};
 }
 
-std::string ErrnoText(int err) { return err == 0 ? "unexpected end of file" : SystemErrorText(err); }
-
 // Holds LOCK_EX on fd once it returns 0; EWOULDBLOCK when another holder kept
 // it past waitMs; any other errno when the system cannot lock.
 int LockWaiting(FileOps& ops, int fd, int waitMs) {
@@ -192,7 +190,7 @@ std::string Apply(FileOps& ops, int fd, const Plan& plan, bool undo, bool* touch
   for (const Piece& p : plan.pieces) {
     back.assign(p.bytes.size(), 0);
     if (!ReadFully(ops, fd, back.data(), back.size(), p.offset))
-      return "reading bytes " + RangeText(p) + " back: " + ErrnoText(errno);
+      return "reading bytes " + RangeText(p) + " back: " + ReadErrorText(errno);
     if (back != p.bytes) return "bytes " + RangeText(p) + " did not read back as written";
   }
   return {};
@@ -328,7 +326,7 @@ ChangeCheck CheckUnchanged(const std::string& path, const SaveBaseline& opened, 
   if (ChangeCheck check = CheckDescriptor(path, opened, st); check.change != FileChange::None) return check;
   std::vector<std::uint8_t> file(opened.fileSize);
   if (!ReadFully(ops, fd, file.data(), file.size(), 0))
-    return Changed(FileChange::None, "it could not be read to compare: " + ErrnoText(errno));
+    return Changed(FileChange::None, "it could not be read to compare: " + ReadErrorText(errno));
   return CheckContents(file, opened);
 }
 
@@ -369,7 +367,7 @@ SaveOutcome SaveSlot(const std::string& path, SaveBaseline& opened, SaveImage& i
 
   std::vector<std::uint8_t> file(opened.fileSize);
   if (!ReadFully(ops, fd, file.data(), file.size(), 0)) {
-    out.problem = Problem(FileError::WriteFailed, kMsgWriteFailed, "reading the file to compare: " + ErrnoText(errno));
+    out.problem = Problem(FileError::WriteFailed, kMsgWriteFailed, "reading the file to compare: " + ReadErrorText(errno));
     return out;
   }
   ChangeCheck check = CheckContents(file, opened);
@@ -425,7 +423,7 @@ SaveOutcome WriteWholeFile(const std::string& path, std::span<const std::uint8_t
 
   std::vector<std::uint8_t> file(size);
   if (!ReadFully(ops, fd, file.data(), file.size(), 0)) {
-    out.problem = Problem(FileError::WriteFailed, kMsgWriteFailed, "reading the file: " + ErrnoText(errno));
+    out.problem = Problem(FileError::WriteFailed, kMsgWriteFailed, "reading the file: " + ReadErrorText(errno));
     return out;
   }
   if (!KeepFirst(versions, path, file, out)) return out;

@@ -113,7 +113,7 @@ TEST_F(SaveFileTest, SizeLimitsAreInclusive) {
     const OpenResult r = OpenSaveFile(p.string());
     ASSERT_TRUE(r.save.has_value()) << size << ": " << r.problem.FullText();
     EXPECT_EQ(r.save->image, image);
-    EXPECT_EQ(r.save->fileSize, size);
+    EXPECT_EQ(r.save->baseline.fileSize, size);
   }
 }
 
@@ -122,7 +122,7 @@ TEST_F(SaveFileTest, PrefixedSavIsReadAtOffset154) {
   const fs::path p = Write("Game.SAV", test::MakeFileBytes(image, 8346, 154));
   const OpenResult r = OpenSaveFile(p.string());
   ASSERT_TRUE(r.save.has_value()) << r.problem.FullText();
-  EXPECT_EQ(r.save->imageOffset, 154u);
+  EXPECT_EQ(r.save->baseline.imageOffset, 154u);
   EXPECT_EQ(r.save->image, image);
   EXPECT_FALSE(r.save->present[0]);
   EXPECT_TRUE(r.save->present[1]);

@@ -53,7 +53,7 @@ struct Session {
   }
   // The original with the edited slot 1 (and, with common, the common block) at offset b.
   Bytes Saved(Bytes file, bool common = false) const {
-    const std::size_t b = opened.imageOffset;
+    const std::size_t b = opened.baseline.imageOffset;
     const auto slot = opened.image.Slot(0);
     std::copy(slot.begin(), slot.end(), file.begin() + static_cast<std::ptrdiff_t>(b + kSlotAreaFileOffset));
     if (common)
@@ -233,7 +233,7 @@ TEST_F(GuardedSave, ALinkAtOpeningIsFollowedWhileItLeadsToTheSameFile) {
   fs::create_symlink("real.sav", dir / "guard.sav");
   Session s(dir, "guard.sav", 8346, 154);  // written through the link into real.sav
   EXPECT_TRUE(s.opened.baseline.pathWasSymlink);
-  EXPECT_EQ(s.opened.imageOffset, 154u);
+  EXPECT_EQ(s.opened.baseline.imageOffset, 154u);
 
   const SaveOutcome out = s.Save();
   ASSERT_TRUE(out.problem.ok()) << out.problem.FullText();
