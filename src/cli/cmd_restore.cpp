@@ -87,18 +87,13 @@ int RestoreCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) 
   // The file is locked before the versions are looked at, so that the
   // numbers are those of a history no other writer of ours is adding to.
   SaveLock lock;
-  auto takeLock = [&]() {
-    LockResult locked = AcquireSaveLock(path);
-    if (!locked.problem.ok()) {
-      SaveOutcome failed;
-      failed.problem = locked.problem;
-      return std::optional<int>(ReportSaveFailure(err, path, failed));
-    }
-    lock = std::move(locked.lock);
-    return std::optional<int>();
+  int code = kExitOk;
+  auto takeLock = [&] {
+    std::optional<SaveLock> taken = LockForWriting(path, err, code);
+    if (taken) lock = std::move(*taken);
+    return taken.has_value();
   };
-  if (!missing)
-    if (const auto failed = takeLock()) return *failed;
+  if (!missing && !takeLock()) return code;
 
   const VersionStore store(VersionStore::DefaultRoot());
   const std::vector<KeptVersion> versions = store.List(path);
@@ -127,7 +122,7 @@ int RestoreCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) 
       return kExitIo;
     }
     // Made by someone else meanwhile: the lock and the core judge it like any file.
-    if (const auto failed = takeLock()) return *failed;
+    if (!takeLock()) return code;
   }
 
   std::optional<VersionStore> keep = VersionsFor(cl);

@@ -45,6 +45,17 @@ std::optional<VersionStore> VersionsFor(const CommandLine& cl) {
   return VersionStore(VersionStore::DefaultRoot());
 }
 
+std::optional<SaveLock> LockForWriting(const std::string& path, std::ostream& err, int& code) {
+  LockResult locked = AcquireSaveLock(path);
+  if (!locked.problem.ok()) {
+    SaveOutcome failed;
+    failed.problem = locked.problem;
+    code = ReportSaveFailure(err, path, failed);
+    return std::nullopt;
+  }
+  return std::move(locked.lock);
+}
+
 std::optional<EditSession> OpenForEditing(const CommandLine& cl, const std::string& path, std::ostream& err,
                                           int& code) {
   struct ::stat st {};
@@ -59,14 +70,9 @@ std::optional<EditSession> OpenForEditing(const CommandLine& cl, const std::stri
   // act, and the core refuses anything else as a save anyway. Without the
   // lock, the core refuses to write.
   if (S_ISREG(st.st_mode)) {
-    LockResult locked = AcquireSaveLock(path);
-    if (!locked.problem.ok()) {
-      SaveOutcome failed;
-      failed.problem = locked.problem;
-      code = ReportSaveFailure(err, path, failed);
-      return std::nullopt;
-    }
-    session.lock = std::move(locked.lock);
+    std::optional<SaveLock> lock = LockForWriting(path, err, code);
+    if (!lock) return std::nullopt;
+    session.lock = std::move(*lock);
   }
   auto save = Load(path, OpenPurpose::Edit, err, code);
   if (!save) return std::nullopt;

@@ -31,6 +31,10 @@ bool BackUpIfAsked(const CommandLine& cl, const std::string& path, std::ostream&
 // The user's version store, or none with --no-history.
 std::optional<VersionStore> VersionsFor(const CommandLine& cl);
 
+// Our lock on the file at path, waiting for another writer of ours; reports
+// and sets code when it cannot be had.
+std::optional<SaveLock> LockForWriting(const std::string& path, std::ostream& err, int& code);
+
 // A save opened to be written: our lock on the file, taken before the read
 // and held until the command ends, so that no other writer of ours can come
 // between; the save as read, whose baseline lets the core catch a program
