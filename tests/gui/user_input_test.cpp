@@ -107,6 +107,31 @@ void ShowDialog(Window& w) {
   QVERIFY(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }));
 }
 
+// A field named in a table row: "sGrid1:ROW" or "sGrid2:ROW" (a grid's
+// value cell), "editNmCodeN" (a code box of the rename dialog, which is then
+// shown) or an entry box of the item page (which is then shown). Exactly one
+// of grid and box is set.
+struct Field {
+  ValueGrid* grid = nullptr;
+  int row = 0;
+  TMyEdit* box = nullptr;
+};
+Field FindField(Window& w, const QString& field) {
+  Field f;
+  if (field.startsWith("sGrid")) {
+    f.grid = w.get<ValueGrid>(field.section(u':', 0, 0).toLatin1().constData());
+    f.row = field.section(u':', 1).toInt();
+    w.get<QTabWidget>("pgCtrl")->setCurrentWidget(f.grid->parentWidget());
+  } else if (field.startsWith("editNmCode")) {
+    ShowDialog(w);
+    f.box = w.nameDialog->findChild<TMyEdit*>(field);
+  } else {
+    w.get<QTabWidget>("pgCtrl")->setCurrentIndex(1);
+    f.box = w.get<TMyEdit>(field.toLatin1().constData());
+  }
+  return f;
+}
+
 // The kinds of editor a key can meet: where the focus is and what the user
 // has typed there.
 struct EditorUnderKeys {
@@ -266,22 +291,14 @@ class UserInputTest : public QObject {
     QFETCH(bool, menu);
     Window w;
     w.ShowActive();
-    QLineEdit* edit = nullptr;
-    ValueGrid* grid = nullptr;
-    int row = 0;
-    if (field.startsWith("sGrid")) {
-      grid = w.get<ValueGrid>(field.section(u':', 0, 0).toLatin1().constData());
-      row = field.section(u':', 1).toInt();
+    const auto [grid, row, box] = FindField(w, field);
+    QLineEdit* edit = box;
+    if (grid) {
       TypeIntoCell(grid, row, typed);
       edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    } else if (field.startsWith("editNmCode")) {
-      ShowDialog(w);
-      edit = w.nameDialog->findChild<TMyEdit*>(field);
-      TypeIntoBox(edit, typed);
     } else {
-      w.get<QTabWidget>("pgCtrl")->setCurrentIndex(1);
-      edit = w.get<TMyEdit>(field.toLatin1().constData());
-      TypeIntoBox(edit, typed);
+      QVERIFY(box);
+      TypeIntoBox(box, typed);
     }
     QVERIFY(edit);
 
@@ -475,27 +492,17 @@ class UserInputTest : public QObject {
     QFETCH(QString, stored);
     Window w;
     w.ShowActive();
-    QLineEdit* edit = nullptr;
-    ValueGrid* grid = nullptr;
-    int row = 0;
-    if (field.startsWith("sGrid")) {
-      grid = w.get<ValueGrid>(field.section(u':', 0, 0).toLatin1().constData());
-      row = field.section(u':', 1).toInt();
-      w.get<QTabWidget>("pgCtrl")->setCurrentWidget(grid->parentWidget());
+    const auto [grid, row, box] = FindField(w, field);
+    QLineEdit* edit = box;
+    if (grid) {
       TypeIntoCell(grid, row, QString());
       edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
       QVERIFY(edit);
       QTest::keyClick(edit, Qt::Key_Backspace);  // an empty editor
-    } else if (field.startsWith("editNmCode")) {
-      ShowDialog(w);
-      edit = w.nameDialog->findChild<TMyEdit*>(field);
-      edit->setFocus(Qt::TabFocusReason);
-      edit->selectAll();
     } else {
-      w.get<QTabWidget>("pgCtrl")->setCurrentIndex(1);
-      edit = w.get<TMyEdit>(field.toLatin1().constData());
-      edit->setFocus(Qt::MouseFocusReason);
-      edit->selectAll();
+      QVERIFY(box);
+      box->setFocus(field.startsWith("editNmCode") ? Qt::TabFocusReason : Qt::MouseFocusReason);
+      box->selectAll();
     }
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
