@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace kestrow {
@@ -61,6 +64,64 @@ int FileOps::RealPath(const std::string& path, std::string* out) {
 FileOps& DefaultFileOps() {
   static FileOps ops;
   return ops;
+}
+
+namespace {
+
+constexpr mode_t kPrivateFolderMode = 0700;
+
+std::string Why(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + SystemErrorText(errno);
+}
+
+}  // namespace
+
+std::string UserFolder(const char* xdgVariable, const std::string& underHome) {
+  std::string folder;
+  if (const char* set = std::getenv(xdgVariable); set && set[0] == '/') {
+    folder = set;
+  } else {
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') home = h;
+    if (home.empty()) {
+      struct passwd pw {};
+      struct passwd* found = nullptr;
+      std::vector<char> buf(16384);
+      if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+        home = found->pw_dir;
+    }
+    if (home.empty()) return {};
+    folder = home + "/" + underHome;
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string MakePrivateFolder(FileOps& ops, const std::string& path) {
+  struct ::stat st {};
+  if (ops.Stat(path, &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) {
+      errno = ENOTDIR;
+      return Why("not a folder:", path);
+    }
+    if ((st.st_mode & 07777) != kPrivateFolderMode && ops.Chmod(path, kPrivateFolderMode) != 0)
+      return Why("cannot set the mode of", path);
+    return {};
+  }
+  if (errno != ENOENT) return Why("cannot look at", path);
+  // Parents that are missing too are made private as well; existing ones are the user's own business.
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  if (!parent.empty() && parent != path) {
+    struct ::stat pst {};
+    if (ops.Stat(parent, &pst) != 0) {
+      if (errno != ENOENT) return Why("cannot look at", parent);
+      if (std::string error = MakePrivateFolder(ops, parent); !error.empty()) return error;
+    }
+  }
+  if (ops.Mkdir(path, kPrivateFolderMode) != 0 && errno != EEXIST) return Why("cannot create", path);
+  // The umask may have taken bits away; the owner needs all three.
+  if (ops.Chmod(path, kPrivateFolderMode) != 0) return Why("cannot set the mode of", path);
+  return {};
 }
 
 bool ReadFully(FileOps& ops, int fd, std::uint8_t* buf, std::size_t n, off_t offset) {

@@ -51,6 +51,15 @@ bool ReadFully(FileOps& ops, int fd, std::uint8_t* buf, std::size_t n, off_t off
 // false with errno set.
 bool WriteFully(FileOps& ops, int fd, const std::uint8_t* buf, std::size_t n, off_t offset);
 
+// The user's folder that the XDG variable names when it holds an absolute
+// path, else underHome in the home folder ($HOME, else the password entry's);
+// without a trailing slash. Empty when there is neither.
+std::string UserFolder(const char* xdgVariable, const std::string& underHome);
+
+// Makes path a folder of mode 0700: created so (with any missing parents) or,
+// when it exists with other bits, set so. "" on success, else why not.
+std::string MakePrivateFolder(FileOps& ops, const std::string& path);
+
 // strerror as a std::string, thread-safe.
 std::string SystemErrorText(int err);
 // Why ReadFully failed: the system's text, or the end of file it met early.

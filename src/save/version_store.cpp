@@ -1,7 +1,6 @@
 #include "save/version_store.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +20,6 @@ namespace kestrow {
 
 namespace {
 
-constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 constexpr const char* kPathFile = "path";
 constexpr const char* kPartialSuffix = ".partial";
@@ -143,34 +141,6 @@ std::string SyncFolder(FileOps& ops, const std::string& path) {
   return error;
 }
 
-// A folder of the store: created 0700, or made 0700 when it allows others more.
-std::string OwnFolder(FileOps& ops, const std::string& path) {
-  struct ::stat st {};
-  if (ops.Stat(path, &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) {
-      errno = ENOTDIR;
-      return Why("not a folder:", path);
-    }
-    if ((st.st_mode & 07777) != kFolderMode && ops.Chmod(path, kFolderMode) != 0)
-      return Why("cannot set the mode of", path);
-    return {};
-  }
-  if (errno != ENOENT) return Why("cannot look at", path);
-  // Parents that are missing too are made private as well; existing ones are the user's own business.
-  const std::string parent = std::filesystem::path(path).parent_path().string();
-  if (!parent.empty() && parent != path) {
-    struct ::stat pst {};
-    if (ops.Stat(parent, &pst) != 0) {
-      if (errno != ENOENT) return Why("cannot look at", parent);
-      if (std::string error = OwnFolder(ops, parent); !error.empty()) return error;
-    }
-  }
-  if (ops.Mkdir(path, kFolderMode) != 0 && errno != EEXIST) return Why("cannot create", path);
-  // The umask may have taken bits away; the owner needs all three.
-  if (ops.Chmod(path, kFolderMode) != 0) return Why("cannot set the mode of", path);
-  return {};
-}
-
 std::vector<std::string> Stamps(FileOps& ops, const std::string& folder) {
   std::vector<std::string> names;
   if (ops.ListDirectory(folder, &names) != 0) return {};
@@ -202,24 +172,8 @@ VersionStore::VersionStore(std::string root, FileOps& ops) : root_(std::move(roo
 }
 
 std::string VersionStore::DefaultRoot() {
-  std::string base;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
-    base = state;
-  } else {
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && h[0] == '/') home = h;
-    if (home.empty()) {
-      struct passwd pw {};
-      struct passwd* found = nullptr;
-      std::vector<char> buf(16384);
-      if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
-        home = found->pw_dir;
-    }
-    if (home.empty()) return {};
-    base = home + "/.local/state";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/kestrowmanda";
+  const std::string base = UserFolder("XDG_STATE_HOME", ".local/state");
+  return base.empty() ? base : base + "/kestrowmanda";
 }
 
 // The save's folder: named by a hash of its canonical path, with that path in
@@ -238,7 +192,7 @@ static std::string SaveFolder(FileOps& ops, const std::string& root, const std::
         return {};
       }
       if (!create) return {};
-      if (std::string e = OwnFolder(ops, folder); !e.empty()) {
+      if (std::string e = MakePrivateFolder(ops, folder); !e.empty()) {
         *error = e;
         return {};
       }
@@ -261,7 +215,7 @@ static std::string SaveFolder(FileOps& ops, const std::string& root, const std::
     }
     if (std::string(recorded.begin(), recorded.end()) != canonical + "\n") continue;
     if (create) {
-      if (std::string e = OwnFolder(ops, folder); !e.empty()) {
+      if (std::string e = MakePrivateFolder(ops, folder); !e.empty()) {
         *error = e;
         return {};
       }
@@ -279,7 +233,7 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
     result.error = "there is no folder to keep versions in (neither XDG_STATE_HOME nor a home folder is known)";
     return result;
   }
-  if (std::string e = OwnFolder(ops, root_); !e.empty()) {
+  if (std::string e = MakePrivateFolder(ops, root_); !e.empty()) {
     result.error = e;
     return result;
   }
