@@ -52,7 +52,7 @@ TEST_P(SetCommand, WritesExactlyTheEditedSlot) {
   UpdateSlotCrc(edited.Slot(row.slot));
   if (row.writesCommon) UpdateBlockCrc(edited.Common());
   Bytes expected = file;
-  PlaceImage(expected, edited, 0);
+  kestrow::PlaceImage(edited, expected, 0);
 
   std::vector<std::string> args = {"set", path.string()};
   args.insert(args.end(), row.args.begin(), row.args.end());
@@ -168,7 +168,7 @@ TEST(SetCommandDefaults, EditsTheFirstPresentSlot) {
   WriteActions(image.Slot(1), 9);
   UpdateSlotCrc(image.Slot(1));
   Bytes expected = file;
-  PlaceImage(expected, image, 0);
+  kestrow::PlaceImage(image, expected, 0);
   EXPECT_EQ(ReadFile(path), expected) << DiffRanges(ReadFile(path), expected);
 }
 
