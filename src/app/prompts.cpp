@@ -8,6 +8,7 @@
 #include <QSortFilterProxyModel>
 
 #include "app/appearance.h"
+#include "app/path_resolve.h"
 #include "app/restore_dialog.h"
 #include "controls/qt_text.h"
 
@@ -116,6 +117,13 @@ std::optional<QString> DialogPrompts::ChooseOpenFile() {
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;
+  if (const std::optional<QString> file = FileBehindShownName(files.first())) return file;
+  // A name that is not text shows with U+FFFD in the dialog; unless its folder
+  // holds only one name that shows so, which file was meant is unknown.
+  if (files.first().contains(QChar::ReplacementCharacter)) {
+    Report(Text(texts::kErrorCaption), Text(texts::kMsgNameNotShown), Icon::Information);
+    return std::nullopt;
+  }
   return files.first();
 }
 
