@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -80,6 +79,12 @@ std::string NativePath(const QString& path) {
 
 bool HoldsRawBytes(const QString& path) { return std::any_of(path.begin(), path.end(), IsRawByte); }
 
+QString ShownPath(const QString& path) {
+  QString shown = path;
+  std::replace_if(shown.begin(), shown.end(), IsRawByte, QChar(QChar::ReplacementCharacter));
+  return shown;
+}
+
 QString ResolveLongPath(const QString& path) {
   if (path.isEmpty()) return QString();
   // Not cleaned: ".." after a symbolic link means what the kernel says it means.
@@ -94,22 +99,13 @@ bool IsExistingFile(const QString& path) {
   return !path.isEmpty() && std::filesystem::is_regular_file(std::filesystem::path(NativePath(path)), error);
 }
 
-std::optional<QString> FileBehindShownName(const QString& shownPath) {
-  if (IsExistingFile(shownPath)) return shownPath;
-  if (!shownPath.contains(QChar::ReplacementCharacter)) return std::nullopt;
-  const QFileInfo shown(shownPath);
-  const QString folder = shown.path();
-  std::optional<QString> found;
+QStringList NamesInFolder(const QString& folder) {
+  QStringList names;
   std::error_code error;
   for (std::filesystem::directory_iterator it(NativePath(folder), error), end; !error && it != end;
-       it.increment(error)) {
-    const QByteArray name = QByteArray::fromStdString(it->path().filename().string());
-    if (QFile::decodeName(name) != shown.fileName()) continue;
-    if (found) return std::nullopt;  // two names show alike: which one was meant cannot be told
-    found = folder + u'/' + PathFromNative(name);
-  }
-  if (found && !IsExistingFile(*found)) return std::nullopt;
-  return found;
+       it.increment(error))
+    names << PathFromNative(QByteArray::fromStdString(it->path().filename().string()));
+  return names;
 }
 
 }  // namespace kestrow::gui

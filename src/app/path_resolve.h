@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
+#include <QStringList>
 #include <string>
 
 namespace kestrow::gui {
@@ -20,6 +20,9 @@ QString PathFromNative(const QByteArray& bytes);
 std::string NativePath(const QString& path);
 // True when the path holds a byte that is not text (see PathFromNative).
 bool HoldsRawBytes(const QString& path);
+// The path with each such byte shown as U+FFFD, for display and for matching
+// (a regular expression takes no lone surrogates).
+QString ShownPath(const QString& path);
 
 // The argument made absolute against the current directory. Linux has no
 // short names to expand; a bare file name names a file in the current directory.
@@ -28,10 +31,8 @@ QString ResolveLongPath(const QString& path);
 // Whether a regular file (not a directory) exists at path.
 bool IsExistingFile(const QString& path);
 
-// The real path of a file chosen in Qt's file dialog. The dialog shows a name
-// that is not UTF-8 with U+FFFD for its odd bytes, and the path it returns
-// names no file; the folder is searched for the one name that shows so.
-// Nothing when no such file, or more than one, exists.
-std::optional<QString> FileBehindShownName(const QString& shownPath);
+// The names of a folder's entries, each as PathFromNative gives it; none when
+// the folder cannot be read.
+QStringList NamesInFolder(const QString& folder);
 
 }  // namespace kestrow::gui

@@ -919,8 +919,8 @@ class UserInputTest : public QObject {
 
   // A save whose name is not UTF-8 (Shift_JIS from a Japanese Windows, or
   // Latin-1) opens from the command line: the bytes go to the system as
-  // they came. The open dialog shows such a name with U+FFFD; the file
-  // behind it is found when only one name shows so.
+  // they came. Qt's open dialog leaves such a name out of its list, and says
+  // so under it.
   void namesInBytes_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::newRow("UTF-8") << QByteArray("\xe3\x82\xab\xe3\x83\x8a.sav");
@@ -939,17 +939,22 @@ class UserInputTest : public QObject {
     QVERIFY(SaveAnsweringYes(w));
     CheckFile(save, save.AfterSaving(save.image, 0));
 
-    const QString shown = QFile::decodeName(QByteArray::fromStdString(save.path.string()));
-    QCOMPARE(FileBehindShownName(shown), std::optional<QString>(argument));
-    if (!shown.contains(QChar::ReplacementCharacter)) return;
-    // Two names that show alike: which one was meant cannot be told.
-    name.replace('.', "\xff.");
-    kestrow::test::WriteFile(save.dir / (name.toStdString()), save.bytes);
-    QByteArray twin = name;
-    twin.replace('\xff', "\xfe");
-    kestrow::test::WriteFile(save.dir / (twin.toStdString()), save.bytes);
-    QCOMPARE(FileBehindShownName(QFile::decodeName(QByteArray::fromStdString((save.dir / name.toStdString()).string()))),
-             std::nullopt);
+    // The open dialog cannot list such a name; a line under the list says so.
+    DialogPrompts prompts;
+    prompts.AttachTo(w.frm.get());
+    QString note;
+    bool noteShown = false;
+    OnNextModal([&](QWidget* dialog) {
+      static_cast<QFileDialog*>(dialog)->setDirectory(PathText(save.path.parent_path()));
+      auto* label = dialog->findChild<QLabel*>(QStringLiteral("lblUnlistedNames"));
+      QVERIFY(label);
+      note = label->text();
+      noteShown = label->isVisible();
+    });
+    prompts.ChooseOpenFile();
+    const bool text = !HoldsRawBytes(argument);
+    QCOMPARE(noteShown, !text);
+    if (!text) QCOMPARE(note, Text(texts::kMsgNamesNotListed).arg(1));
   }
 
   // --- The grids before the first click --------------------------------------------------------------
