@@ -177,7 +177,9 @@ ValueGrid::ValueGrid(QWidget* parent) : QTableWidget(0, 2, parent) {
   // An editor left open while the menu bar had the keys (see the delegate)
   // ends as soon as the focus goes on to another control.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    if (now && !isAncestorOf(now) && !qobject_cast<QMenuBar*>(now)) FinishEdit();
+    // A menu or a context menu is a popup of its own: the edit goes on under it.
+    if (now && !isAncestorOf(now) && !qobject_cast<QMenuBar*>(now) && now->window()->windowType() != Qt::Popup)
+      FinishEdit();
   });
 }
 

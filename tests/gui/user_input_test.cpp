@@ -848,7 +848,7 @@ class UserInputTest : public QObject {
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QString>("menu");
     for (const char* grid : {"sGrid1", "sGrid2"})
-      for (const char* menu : {"Alt, Escape", "Alt, Alt", "mouse, Escape"})
+      for (const char* menu : {"Alt, Escape", "Alt, Alt", "mouse, Escape", "Alt, another control"})
         QTest::addRow("%s, %s", grid, menu) << grid << menu;
   }
   void menuModeKeepsTheKeys() {
@@ -868,6 +868,14 @@ class UserInputTest : public QObject {
       QTest::keyClick(editor, Qt::Key_Alt);
     }
     const QString second = menu.section(QStringLiteral(", "), 1);
+    if (second == "another control") {
+      // Leaving menu mode for another control ends the edit there, clamped.
+      o.w.get<QComboBox>(grid == "sGrid2" ? "cmbItemSet" : "cmbChara")->setFocus(Qt::MouseFocusReason);
+      QTRY_VERIFY(!g->isAncestorOf(QApplication::focusWidget()));
+      QVERIFY(!g->indexWidget(g->currentIndex()));
+      QCOMPARE(g->Cell(1, 1), QStringLiteral("1"));
+      return;
+    }
     for (int i = 0; i < 3 && (QApplication::activePopupWidget() || bar->hasFocus() || i == 0); ++i) {
       QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
                                                            : QApplication::focusWidget();
