@@ -31,6 +31,12 @@ if(TARGET kestrowmanda-editor)
     get_filename_component(name ${file} NAME)
     list(APPEND KESTROW_INSTALLED_FILES ${destination}/${name})
   endwhile()
+  # The save's file type, which the desktop entry's MimeType= names. A Debian
+  # system rebuilds its MIME database from share/mime/packages by itself (a
+  # trigger of shared-mime-info); a plain install needs update-mime-database.
+  install(FILES ${KESTROW_PACKAGING_DIR}/${KESTROW_APP_ID}.mime.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${KESTROW_APP_ID}.xml)
+  list(APPEND KESTROW_INSTALLED_FILES ${CMAKE_INSTALL_DATADIR}/mime/packages/${KESTROW_APP_ID}.xml)
 endif()
 
 # Man pages: roff in docs/man, the version and date filled in, gzipped as
@@ -117,6 +123,12 @@ if(KESTROW_BUILD_TESTS)
   add_test(NAME packaging.install_tree
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DPREFIX=${PROJECT_BINARY_DIR}/install-check
             "-DEXPECTED=${KESTROW_INSTALLED_FILES}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckInstall.cmake)
+  # Each kind of save gets the editor's file type in an install tree.
+  if(TARGET kestrowmanda-editor)
+    add_test(NAME packaging.mime_type
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/mime_type_test.sh ${PROJECT_BINARY_DIR} ${KESTROW_DEMO_SAVE})
+    set_tests_properties(packaging.mime_type PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
 endif()
 
 # --- Debian package ----------------------------------------------------------------
