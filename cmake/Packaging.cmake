@@ -78,7 +78,7 @@ if(KESTROW_BUILD_TESTS)
   # The validators may be missing on a developer's machine: the test is then
   # skipped, not failed (exit 77).
   add_test(NAME packaging.metainfo
-    COMMAND sh -c "command -v appstreamcli >/dev/null 2>&1 || exit 77; exec appstreamcli validate --no-net \"$1\""
+    COMMAND sh -c "command -v appstreamcli >/dev/null 2>&1 || exit 77; exec appstreamcli validate --pedantic --no-net \"$1\""
             sh ${KESTROW_METAINFO})
   add_test(NAME packaging.desktop_entry
     COMMAND sh -c "command -v desktop-file-validate >/dev/null 2>&1 || exit 77; exec desktop-file-validate \"$1\""
