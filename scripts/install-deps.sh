@@ -13,6 +13,7 @@ packages=(
   xvfb xauth
   qt6-wayland weston
   appstream desktop-file-utils
+  shared-mime-info libglib2.0-bin lintian
   man-db
 )
 
