@@ -4,15 +4,15 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include "character/character_record.h"
+#include "fields/character_record.h"
+#include "fields/hero_name.h"
+#include "fields/inventory.h"
+#include "fields/progress.h"
 #include "fixtures.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
-#include "name/hero_name.h"
-#include "save/crc32.h"
-#include "save/save_file.h"
-#include "save/save_guard.h"
-#include "save/version_store.h"
+#include "format/crc32.h"
+#include "storage/save_file.h"
+#include "storage/save_guard.h"
+#include "storage/version_store.h"
 #ifdef KESTROW_HAVE_CLI_LIB
 #include <cstdlib>
 #include <sstream>

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "cli/assignment.h"
-#include "inventory/inventory.h"
-#include "name/name_table.h"
+#include "fields/inventory.h"
+#include "fields/name_table.h"
 
 namespace kestrow::fuzz {
 namespace {

@@ -23,19 +23,19 @@
 #include <string>
 #include <vector>
 
-#include "character/character_record.h"
-#include "character/skills.h"
-#include "inventory/completion.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
+#include "fields/character_record.h"
+#include "fields/completion.h"
+#include "fields/display_names.h"
+#include "fields/hero_name.h"
+#include "fields/inventory.h"
+#include "fields/name_table.h"
+#include "fields/progress.h"
+#include "fields/skills.h"
 #include "memory_file_ops.h"
-#include "name/display_names.h"
-#include "name/hero_name.h"
-#include "name/name_table.h"
 #include "open_edit_save_input.h"
-#include "save/save_file.h"
-#include "save/save_guard.h"
-#include "save/version_store.h"
+#include "storage/save_file.h"
+#include "storage/save_guard.h"
+#include "storage/version_store.h"
 
 namespace kestrow::fuzz {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "character/character_record.h"
-#include "character/skills.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
-#include "name/hero_name.h"
-#include "save/save_image.h"
+#include "fields/character_record.h"
+#include "fields/hero_name.h"
+#include "fields/inventory.h"
+#include "fields/progress.h"
+#include "fields/skills.h"
+#include "format/save_image.h"
 
 using namespace kestrow;
 

@@ -8,9 +8,6 @@ class QApplication;
 
 namespace kestrow::gui {
 
-// The editor's title: the application's and the main window's caption.
-inline constexpr const char* kTitle = "ケストロウマンダ セーブ変更ツール";
-
 // The Japanese face the layout was measured with, then metric-compatible and
 // common substitutes.
 QStringList JapaneseFamilies();

@@ -30,14 +30,15 @@
 #include "app/appearance.h"
 #include "app/path_resolve.h"
 #include "app/prompts.h"
-#include "character/character_record.h"
 #include "controls/entry_box_rule.h"
 #include "controls/focus_wheel.h"
 #include "controls/myedit.h"
 #include "controls/numeric_text.h"
+#include "controls/qt_text.h"
 #include "controls/value_grid.h"
-#include "inventory/inventory.h"
-#include "name/display_names.h"
+#include "fields/character_record.h"
+#include "fields/display_names.h"
+#include "fields/inventory.h"
 
 namespace kestrow::gui {
 
@@ -98,16 +99,13 @@ constexpr const char* kKeepVersionsKey = "keepVersions";
 
 QSettings EditorSettings() { return QSettings(QStringLiteral("kestrowmanda"), QStringLiteral("kestrowmanda-editor")); }
 
-// The caption of the window's own questions about a changed file.
-const QString kChangedCaption = QStringLiteral("上書き確認");
-
 QString ChangedRegionsText(const ChangeCheck& check) {
   QStringList regions;
-  if (check.regions & kRegionHeader) regions << QStringLiteral("ヘッダー");
-  if (check.regions & kRegionCommon) regions << QStringLiteral("共通データ");
-  if (check.regions & kRegionSlot1) regions << QStringLiteral("セーブ1");
-  if (check.regions & kRegionSlot2) regions << QStringLiteral("セーブ2");
-  return regions.join(QStringLiteral("、"));
+  if (check.regions & kRegionHeader) regions << Text(texts::kRegionHeader);
+  if (check.regions & kRegionCommon) regions << Text(texts::kRegionCommon);
+  if (check.regions & kRegionSlot1) regions << Text(texts::kRegionSlot1);
+  if (check.regions & kRegionSlot2) regions << Text(texts::kRegionSlot2);
+  return regions.join(Text(texts::kRegionSeparator));
 }
 
 // What a failed save leaves the user to know: the problem, the system's
@@ -115,8 +113,7 @@ QString ChangedRegionsText(const ChangeCheck& check) {
 QString SaveFailureText(const SaveOutcome& outcome) {
   QString text = Utf8(outcome.problem.FullText());
   if (outcome.problem.error == FileError::VersionNotKept)
-    text += QStringLiteral("\n変更前のデータを保管せずに保存するには、「ファイル」メニューの"
-                           "「保存前のデータを保管する」のチェックを外してから保存してください。");
+    text += QLatin1Char('\n') + Text(texts::kTurnOffVersionsHint);
   return text;
 }
 
@@ -210,7 +207,7 @@ TFrmMain::~TFrmMain() {
 void TFrmMain::SetUpWindow() {
   prompts_.AttachTo(this);
   setObjectName(QStringLiteral("FrmMain"));
-  setWindowTitle(QString::fromUtf8(kTitle));
+  setWindowTitle(Text(texts::kTitle));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFont(FormFont());
@@ -227,8 +224,8 @@ void TFrmMain::SetUpWindow() {
   tab1->setObjectName(QStringLiteral("tab1"));
   tab2 = new QWidget();
   tab2->setObjectName(QStringLiteral("tab2"));
-  pgCtrl->addTab(tab1, QStringLiteral(" キャラクター設定 "));
-  pgCtrl->addTab(tab2, QStringLiteral("アイテム・その他設定 "));
+  pgCtrl->addTab(tab1, Text(texts::kTabCharacter));
+  pgCtrl->addTab(tab2, Text(texts::kTabItems));
 }
 
 void TFrmMain::CreateMenus() {
@@ -248,31 +245,31 @@ void TFrmMain::CreateMenus() {
   };
   auto addBar = [](QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); };
 
-  QMenu* file = addMenu("menuFile", QStringLiteral("ファイル(&F)"));
-  menuOpen = addItem(file, "menuOpen", QStringLiteral("ファイルを開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O));
-  menuSave = addItem(file, "menuSave", QStringLiteral("データ保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
+  QMenu* file = addMenu("menuFile", Text(texts::kMenuFile));
+  menuOpen = addItem(file, "menuOpen", Text(texts::kMenuOpen), QKeySequence(Qt::CTRL | Qt::Key_O));
+  menuSave = addItem(file, "menuSave", Text(texts::kMenuSave), QKeySequence(Qt::CTRL | Qt::Key_S));
   addBar(file, "barVersions");
-  menuKeepVersions = addItem(file, "menuKeepVersions", QStringLiteral("保存前のデータを保管する(&K)"));
+  menuKeepVersions = addItem(file, "menuKeepVersions", Text(texts::kMenuKeepVersions));
   menuKeepVersions->setCheckable(true);
   menuKeepVersions->setChecked(EditorSettings().value(QLatin1String(kKeepVersionsKey), true).toBool());
-  menuRestore = addItem(file, "menuRestore", QStringLiteral("保存前のデータに戻す(&B)..."));
+  menuRestore = addItem(file, "menuRestore", Text(texts::kMenuRestore));
   addBar(file, "bar1");
-  menuExit = addItem(file, "menuExit", QStringLiteral("終了(&X)"));
+  menuExit = addItem(file, "menuExit", Text(texts::kMenuExit));
 
-  QMenu* edit = addMenu("menuEdit", QStringLiteral("編集(&E)"));
-  menuUndo = addItem(edit, "menuUndo", QStringLiteral("取り消し(&U)"), QKeySequence(Qt::CTRL | Qt::Key_U));
+  QMenu* edit = addMenu("menuEdit", Text(texts::kMenuEdit));
+  menuUndo = addItem(edit, "menuUndo", Text(texts::kMenuUndo), QKeySequence(Qt::CTRL | Qt::Key_U));
   addBar(edit, "bar2");
-  menuCopy = addItem(edit, "menuCopy", QStringLiteral("キャラデータコピー(&R)"), QKeySequence(Qt::CTRL | Qt::Key_R));
-  menuPaste = addItem(edit, "menuPaste", QStringLiteral("キャラデータ貼り付け(&W)"), QKeySequence(Qt::CTRL | Qt::Key_W));
+  menuCopy = addItem(edit, "menuCopy", Text(texts::kMenuCopy), QKeySequence(Qt::CTRL | Qt::Key_R));
+  menuPaste = addItem(edit, "menuPaste", Text(texts::kMenuPaste), QKeySequence(Qt::CTRL | Qt::Key_W));
 
-  QMenu* slotMenu = addMenu("menuSelSav", QStringLiteral("セーブ選択(&V)"));
-  menuSelSav[0] = addItem(slotMenu, "menuSelSav1", QStringLiteral("セーブ1(&1)"));
-  menuSelSav[1] = addItem(slotMenu, "menuSelSav2", QStringLiteral("セーブ2(&2)"));
+  QMenu* slotMenu = addMenu("menuSelSav", Text(texts::kMenuSelSav));
+  menuSelSav[0] = addItem(slotMenu, "menuSelSav1", Text(texts::kMenuSelSav1));
+  menuSelSav[1] = addItem(slotMenu, "menuSelSav2", Text(texts::kMenuSelSav2));
 
-  QMenu* other = addMenu("menuOther", QStringLiteral("その他(&O)"));
+  QMenu* other = addMenu("menuOther", Text(texts::kMenuOther));
   const char* eventNames[] = {"menuEvent1", "menuEvent2", "menuEvent3", "menuEvent4"};
-  const QString eventCaptions[] = {QStringLiteral("ユニットデータ100%"), QStringLiteral("コスチュームデータ100%"),
-                                   QStringLiteral("イベントデータ100%"), QStringLiteral("スキルデータ全表示")};
+  const QString eventCaptions[] = {Text(texts::kMenuEvent1), Text(texts::kMenuEvent2),
+                                   Text(texts::kMenuEvent3), Text(texts::kMenuEvent4)};
   for (std::size_t i = 0; i < menuEvent.size(); ++i) menuEvent[i] = addItem(other, eventNames[i], eventCaptions[i]);
 
   for (QAction* a : menuSelSav) a->setCheckable(true);
@@ -292,8 +289,8 @@ void TFrmMain::CreateCharacterTab() {
   // A grid always has a current cell, the first value cell to begin with.
   sGrid1->SetCurrentRow(1);
 
-  grp1 = MakeGroup(tab1, "grp1", QStringLiteral("変更キャラ選択"), 128, 7, 244, 55);
-  lblChara = MakeLabel(grp1, "lblChara", QStringLiteral("キャラクター名  :"), 12, 22);
+  grp1 = MakeGroup(tab1, "grp1", Text(texts::kGrp1), 128, 7, 244, 55);
+  lblChara = MakeLabel(grp1, "lblChara", Text(texts::kLblChara), 12, 22);
   QFont charaFont;
   charaFont.setFamilies(QStringList{QStringLiteral("Tahoma")} + JapaneseFamilies());
   charaFont.setPixelSize(11);
@@ -303,19 +300,19 @@ void TFrmMain::CreateCharacterTab() {
   cmbChara = MakeList(grp1, "cmbChara", 98, 20, 133, static_cast<int>(kCharacterNameCount));
   for (int c = 0; c < static_cast<int>(kCharacterNameCount); ++c) cmbChara->addItem(CharacterEntry(c));
 
-  grp2 = MakeGroup(tab1, "grp2", QStringLiteral("武器・衣装パーツ"), 128, 69, 244, 166);
+  grp2 = MakeGroup(tab1, "grp2", Text(texts::kGrp2), 128, 69, 244, 166);
   for (std::size_t p = 0; p < kEquipPartCount; ++p) {
     const EquipPartInfo& part = kEquipParts[p];
     const int top = 20 + 22 * static_cast<int>(p);
     const QByteArray n = QByteArray::number(static_cast<int>(p) + 1);
     lblSoubi[p] = MakeLabel(grp2, ("lblSoubi" + n).constData(), QString::fromUtf8(part.label), 12, top + 4);
     cmbSoubi[p] = MakeList(grp2, ("cmbSoubi" + n).constData(), 69, top, 162, 20);
-    cmbSoubi[p]->addItem(QStringLiteral("000 : （装備なし）"));
+    cmbSoubi[p]->addItem(Text(texts::kNoEquipment));
     for (std::size_t i = 1; i < part.ListSize(); ++i)
       cmbSoubi[p]->addItem(EquipmentEntry(i, Utf8(EquipmentName(static_cast<int>(part.firstName + i - 1)))));
   }
 
-  const QString presetCaptions[] = {QStringLiteral("推奨"), QStringLiteral("最小"), QStringLiteral("最大")};
+  const QString presetCaptions[] = {Text(texts::kBtnSetStatus1), Text(texts::kBtnSetStatus2), Text(texts::kBtnSetStatus3)};
   for (std::size_t i = 0; i < btnSetStatus.size(); ++i) {
     const QByteArray name = "btnSetStatus" + QByteArray::number(static_cast<int>(i) + 1);
     btnSetStatus[i] = Place(new QPushButton(presetCaptions[i], tab1), name.constData(),
@@ -325,8 +322,8 @@ void TFrmMain::CreateCharacterTab() {
   // The check box stands in for the group's title: the caption is blanks the
   // width of the box, so the frame line is open where the box lies over it.
   grp3 = MakeGroup(tab1, "grp3", QString(14, QChar(0x3000)), 128, 242, 244, 91);
-  const QString skillCaptions[] = {QStringLiteral("取得済みのスキルのみ全てマスター"),
-                                   QStringLiteral("全スキル取得＆全てマスター"), QStringLiteral("スキルを全て忘れる")};
+  const QString skillCaptions[] = {Text(texts::kOptSkil1),
+                                   Text(texts::kOptSkil2), Text(texts::kOptSkil3)};
   for (std::size_t i = 0; i < optSkil.size(); ++i) {
     const QByteArray name = "optSkil" + QByteArray::number(static_cast<int>(i) + 1);
     optSkil[i] = new QRadioButton(skillCaptions[i], grp3);
@@ -334,19 +331,19 @@ void TFrmMain::CreateCharacterTab() {
     optSkil[i]->move(12, 22 + 20 * static_cast<int>(i));
     optSkil[i]->adjustSize();
   }
-  chkSkilSet = new QCheckBox(QStringLiteral("スキル取得設定"), tab1);
+  chkSkilSet = new QCheckBox(Text(texts::kChkSkilSet), tab1);
   chkSkilSet->setObjectName(QStringLiteral("chkSkilSet"));
   chkSkilSet->setGeometry(140, 240, 101, 17);
   chkSkilSet->raise();
 }
 
 void TFrmMain::CreateItemTab() {
-  grp4 = MakeGroup(tab2, "grp4", QStringLiteral("行動ステータス"), 10, 7, 179, 121);
-  lblStatus[0] = MakeLabel(grp4, "lblStatus1", QStringLiteral("所持金額 : "), 16, 24);
-  lblStatus[1] = MakeLabel(grp4, "lblStatus2", QStringLiteral("時間 : "), 16, 46);
-  lblStatus[2] = MakeLabel(grp4, "lblStatus3", QStringLiteral("："), 118, 45);
-  lblStatus[3] = MakeLabel(grp4, "lblStatus4", QStringLiteral("主人公名 : "), 16, 68);
-  lblStatus[4] = MakeLabel(grp4, "lblStatus5", QStringLiteral("行動回数 : "), 16, 90);
+  grp4 = MakeGroup(tab2, "grp4", Text(texts::kGrp4), 10, 7, 179, 121);
+  lblStatus[0] = MakeLabel(grp4, "lblStatus1", Text(texts::kLblStatus1), 16, 24);
+  lblStatus[1] = MakeLabel(grp4, "lblStatus2", Text(texts::kLblStatus2), 16, 46);
+  lblStatus[2] = MakeLabel(grp4, "lblStatus3", Text(texts::kLblStatus3), 118, 45);
+  lblStatus[3] = MakeLabel(grp4, "lblStatus4", Text(texts::kLblStatus4), 16, 68);
+  lblStatus[4] = MakeLabel(grp4, "lblStatus5", Text(texts::kLblStatus5), 16, 90);
   editCharaName = Place(new QLineEdit(grp4), "editCharaName", 76, 64, 89, 20);
   editCharaName->setReadOnly(true);
   editCharaName->setEnabled(false);
@@ -356,7 +353,7 @@ void TFrmMain::CreateItemTab() {
   editCharaName->setPalette(namePalette);
   btnRename = Place(new QPushButton(QStringLiteral("..."), grp4), "btnRename", 144, 86, 21, 21);
 
-  grp5 = MakeGroup(tab2, "grp5", QStringLiteral("加入メンバー"), 10, 135, 179, 139);
+  grp5 = MakeGroup(tab2, "grp5", Text(texts::kGrp5), 10, 135, 179, 139);
   clstMember = Place(new QListWidget(grp5), "clstMember", 16, 18, 149, 108);
   clstMember->setFont(JapaneseFont(13));
   clstMember->setUniformItemSizes(true);
@@ -370,11 +367,11 @@ void TFrmMain::CreateItemTab() {
     item->setSizeHint(QSize(0, 13));
   }
 
-  grp6 = MakeGroup(tab2, "grp6", QStringLiteral("所持品一括設定"), 10, 281, 179, 52);
-  lblStatus[5] = MakeLabel(grp6, "lblStatus6", QStringLiteral("個に"), 61, 23);
-  btnSetItem = Place(new QPushButton(QStringLiteral("設定する"), grp6), "btnSetItem", 88, 17, 77, 23);
+  grp6 = MakeGroup(tab2, "grp6", Text(texts::kGrp6), 10, 281, 179, 52);
+  lblStatus[5] = MakeLabel(grp6, "lblStatus6", Text(texts::kLblStatus6), 61, 23);
+  btnSetItem = Place(new QPushButton(Text(texts::kBtnSetItem), grp6), "btnSetItem", 88, 17, 77, 23);
 
-  lblItemSet = MakeLabel(tab2, "lblItemSet", QStringLiteral("表示変更 : "), 204, 17);
+  lblItemSet = MakeLabel(tab2, "lblItemSet", Text(texts::kLblItemSet), 204, 17);
   cmbItemSet = MakeList(tab2, "cmbItemSet", 264, 13, 107, static_cast<int>(kCategoryCount));
   for (const InventoryCategory& category : kCategories) cmbItemSet->addItem(QString::fromUtf8(category.label));
 
@@ -508,9 +505,9 @@ void TFrmMain::ResetToNoFile() {
   // Through the change handler, as every text of these boxes goes.
   for (TMyEdit* box : edtSt) box->setText(QStringLiteral("0"));
 
-  sGrid1->SetCell(1, 0, QStringLiteral("値"));
-  sGrid2->SetCell(0, 0, QStringLiteral("所持品名"));
-  sGrid2->SetCell(1, 0, QStringLiteral("個数"));
+  sGrid1->SetCell(1, 0, Text(texts::kStatusValueHeader));
+  sGrid2->SetCell(0, 0, Text(texts::kItemNameHeader));
+  sGrid2->SetCell(1, 0, Text(texts::kItemCountHeader));
   for (int row = 1; row < kStatusGridRows; ++row) {
     sGrid1->SetCell(0, row, QStringLiteral(" ") + QString::fromUtf8(kStatusFields[static_cast<std::size_t>(row - 1)].label));
     sGrid1->SetCell(1, row, QStringLiteral("0"));
@@ -641,7 +638,7 @@ void TFrmMain::TakeOpenFailureSteps(const FileProblem& problem) {
 }
 
 void TFrmMain::ReportError(const QString& text) {
-  prompts_.Report(QStringLiteral("Error"), text, Prompts::Icon::Information);
+  prompts_.Report(Text(texts::kErrorCaption), text, Prompts::Icon::Information);
 }
 
 void TFrmMain::menuSelSavClick(int tag) {
@@ -669,11 +666,11 @@ void TFrmMain::menuSaveClick() {
   for (std::size_t s = 0; s < menuSelSav.size() && number == 0; ++s)
     if (menuSelSav[s]->isChecked()) number = static_cast<int>(s) + 1;
   if (number == 0) {
-    ReportError(QString::fromUtf8(kMsgNoSlotToSave));
+    ReportError(Text(texts::kMsgNoSlotToSave));
     return;
   }
-  const QString question = QStringLiteral("セーブNo.%1 のデータを保存します。\nよろしいですか？").arg(number);
-  if (!prompts_.AskYesNo(QStringLiteral("保存確認"), question)) return;
+  const QString question = Text(texts::kSaveQuestion).arg(number);
+  if (!prompts_.AskYesNo(Text(texts::kSaveCaption), question)) return;
   CommitCharacter();
   CommitInventory();
   CommitProgress();
@@ -704,13 +701,11 @@ void TFrmMain::WriteCurrentSlot(bool writeCommon) {
       // opened: overwriting would throw its progress away, so that is never
       // what a hurried Enter does.
       const QString text =
-          QStringLiteral("このファイルは開いた後にほかのプログラムによって書き換えられています（%1）。\n"
-                         "上書きすると、その変更は失われます。\n\n"
-                         "開き直すと、ファイルの今のデータを読み込みます（ここでの未保存の編集は失われます）。")
+          Text(texts::kChangedQuestion)
               .arg(ChangedRegionsText(outcome.change));
       const int answer = prompts_.Ask(
-          kChangedCaption, text,
-          {QStringLiteral("上書き保存"), QStringLiteral("開き直す"), QStringLiteral("キャンセル")}, 2,
+          Text(texts::kChangedCaption), text,
+          {Text(texts::kOverwrite), Text(texts::kReopen), Text(texts::kCancel)}, 2,
           Prompts::Icon::Warning);
       if (answer == 0) {
         request.overwriteChanged = true;
@@ -722,10 +717,9 @@ void TFrmMain::WriteCurrentSlot(bool writeCommon) {
     if (change == FileChange::Replaced) {
       // Never written into: the path names another file now. It may be a save
       // the user wants to see, so opening it is offered.
-      const QString text = QStringLiteral("このファイルは開いた後に別のファイルに置き換えられたため、保存しませんでした。\n\n"
-                                          "置き換わったファイルを開き直しますか？（ここでの未保存の編集は失われます）");
-      const int answer = prompts_.Ask(kChangedCaption, text,
-                                      {QStringLiteral("開き直す"), QStringLiteral("キャンセル")}, 1,
+      const QString text = Text(texts::kReplacedQuestion);
+      const int answer = prompts_.Ask(Text(texts::kChangedCaption), text,
+                                      {Text(texts::kReopen), Text(texts::kCancel)}, 1,
                                       Prompts::Icon::Warning);
       if (answer == 0) OpenSaveFile();
       return;
@@ -751,8 +745,8 @@ void TFrmMain::menuRestoreClick() {
   FocusPageControl();
   const std::vector<KeptVersion> versions = versions_.List(NativePath(path));
   if (versions.empty()) {
-    prompts_.Report(QStringLiteral("保存前のデータに戻す"),
-                    QStringLiteral("このファイルの保存前のデータは保管されていません。"), Prompts::Icon::Information);
+    prompts_.Report(Text(texts::kRestoreCaption),
+                    Text(texts::kRestoreNoVersions), Prompts::Icon::Information);
     return;
   }
   const std::optional<std::size_t> chosen = prompts_.ChooseVersion(QFileInfo(path).fileName(), versions);
@@ -760,7 +754,7 @@ void TFrmMain::menuRestoreClick() {
   std::string error;
   const std::vector<std::uint8_t> bytes = versions_.Read(versions[*chosen], error);
   if (bytes.empty()) {
-    ReportError(QStringLiteral("保存前のデータを読み込めませんでした。\n%1").arg(Utf8(error)));
+    ReportError(Text(texts::kRestoreReadFailed).arg(Utf8(error)));
     return;
   }
   const SaveOutcome outcome = WriteWholeFile(NativePath(path), bytes, VersionsToKeep());

@@ -8,12 +8,12 @@
 #include <array>
 #include <cstddef>
 
-#include "inventory/completion.h"
-#include "name/hero_name.h"
-#include "save/save_file.h"
-#include "save/save_guard.h"
-#include "save/save_image.h"
-#include "save/version_store.h"
+#include "fields/completion.h"
+#include "fields/hero_name.h"
+#include "format/save_image.h"
+#include "storage/save_file.h"
+#include "storage/save_guard.h"
+#include "storage/version_store.h"
 
 class QAction;
 class QCheckBox;

@@ -14,15 +14,15 @@
 
 #include "app/frm_main.h"
 #include "app/rename_dialog.h"
-#include "character/character_record.h"
-#include "character/skills.h"
 #include "controls/entry_box_rule.h"
 #include "controls/myedit.h"
 #include "controls/numeric_text.h"
 #include "controls/value_grid.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
-#include "name/display_names.h"
+#include "fields/character_record.h"
+#include "fields/display_names.h"
+#include "fields/inventory.h"
+#include "fields/progress.h"
+#include "fields/skills.h"
 
 namespace kestrow::gui {
 

@@ -9,6 +9,7 @@
 
 #include "app/appearance.h"
 #include "app/restore_dialog.h"
+#include "controls/qt_text.h"
 
 namespace kestrow::gui {
 
@@ -53,10 +54,10 @@ class SaveFileProxy : public QSortFilterProxyModel {
 
 }  // namespace
 
-QString SaveFilterDescription() { return QString::fromUtf8(kSaveFileFilter).section(u'|', 0, 0); }
+QString SaveFilterDescription() { return Text(texts::kSaveFileFilter).section(u'|', 0, 0); }
 
 QStringList SaveFilterPatterns() {
-  return QString::fromUtf8(kSaveFileFilter).section(u'|', 1).split(u';', Qt::SkipEmptyParts);
+  return Text(texts::kSaveFileFilter).section(u'|', 1).split(u';', Qt::SkipEmptyParts);
 }
 
 bool MatchesSaveFilter(const QString& fileName) {
@@ -66,7 +67,7 @@ bool MatchesSaveFilter(const QString& fileName) {
 }
 
 void ShowExceptionBox(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, QString::fromUtf8(kTitle), text);
+  QMessageBox::critical(parent, Text(texts::kTitle), text);
 }
 
 void DialogPrompts::Report(const QString& caption, const QString& text, Icon icon) {

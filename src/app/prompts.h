@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "save/version_store.h"
+#include "storage/version_store.h"
 
 class QWidget;
 
@@ -37,8 +37,6 @@ class Prompts {
                                                    const std::vector<KeptVersion>& versions) = 0;
 };
 
-// The open dialog's filter, in the form "description|pattern;pattern".
-inline constexpr const char* kSaveFileFilter = "NDSセーブ形式(*.sav;*.dsv;*nsd)|*.sav;*.dsv;*nsd";
 // The description shown, and the patterns that choose the files.
 QString SaveFilterDescription();
 QStringList SaveFilterPatterns();

@@ -11,10 +11,12 @@
 #include <QValidator>
 #include <string>
 
+#include "app/appearance.h"
 #include "controls/edit_keys.h"
 #include "controls/myedit.h"
 #include "controls/numeric_text.h"
-#include "name/name_table.h"
+#include "controls/qt_text.h"
+#include "fields/name_table.h"
 
 namespace kestrow::gui {
 
@@ -101,12 +103,12 @@ TFrmName::TFrmName(QWidget* parent) : QDialog(parent) {
 }
 
 void TFrmName::CreateWidgets() {
-  setWindowTitle(QStringLiteral("名前変更"));
+  setWindowTitle(Text(texts::kRenameCaption));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(282, 129);
   QFont font;
-  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+  font.setFamilies(JapaneseFamilies());
   font.setPixelSize(12);
   setFont(font);
 
@@ -118,9 +120,9 @@ void TFrmName::CreateWidgets() {
     l->setGeometry(QRect(place.topLeft(), l->sizeHint().expandedTo(place.size())));
     return l;
   };
-  lblNm1_ = label("lblNm1", QStringLiteral("変更する名前またはCodeを入力してください。"), {14, 16, 230, 12});
-  lblNm2_ = label("lblNm2", QStringLiteral("名前 :"), {14, 40, 30, 12});
-  lblNm3_ = label("lblNm3", QStringLiteral("Code :"), {14, 64, 32, 12});
+  lblNm1_ = label("lblNm1", Text(texts::kLblNm1), {14, 16, 230, 12});
+  lblNm2_ = label("lblNm2", Text(texts::kLblNm2), {14, 40, 30, 12});
+  lblNm3_ = label("lblNm3", Text(texts::kLblNm3), {14, 64, 32, 12});
 
   // The input method stays available here, for typing kana; Qt cannot ask
   // it for hiragana mode.
@@ -148,8 +150,8 @@ void TFrmName::CreateWidgets() {
     b->setDefault(false);
     return b;
   };
-  btnNameOk_ = button("btnNameOk", QStringLiteral("OK"), {48, 93, 90, 21});
-  btnNameNo_ = button("btnNameNo", QStringLiteral("キャンセル"), {145, 93, 90, 21});
+  btnNameOk_ = button("btnNameOk", Text(texts::kOk), {48, 93, 90, 21});
+  btnNameNo_ = button("btnNameNo", Text(texts::kCancel), {145, 93, 90, 21});
 
   QWidget* previous = editSetName_;
   for (TMyEdit* box : editNmCode_) {

@@ -8,7 +8,7 @@
 #include <QString>
 #include <array>
 
-#include "name/hero_name.h"
+#include "fields/hero_name.h"
 
 class QLabel;
 class QLineEdit;

@@ -9,13 +9,14 @@
 #include <QVBoxLayout>
 
 #include "app/appearance.h"
+#include "controls/qt_text.h"
 
 namespace kestrow::gui {
 
 QString SlotSummaryText(const SlotSummary& slot) {
-  if (!slot.present) return QStringLiteral("データなし");
-  const QString name = slot.heroName.empty() ? QStringLiteral("（名前なし）") : QString::fromStdString(slot.heroName);
-  return QStringLiteral("%1 %2時間%3分 所持金 %4")
+  if (!slot.present) return Text(texts::kSlotEmpty);
+  const QString name = slot.heroName.empty() ? Text(texts::kSlotNoName) : QString::fromStdString(slot.heroName);
+  return Text(texts::kSlotSummary)
       .arg(name)
       .arg(slot.hours)
       .arg(slot.minutes, 2, 10, QLatin1Char('0'))
@@ -29,12 +30,11 @@ QString VersionTimeText(std::time_t time) {
 TFrmRestore::TFrmRestore(const QString& fileName, const std::vector<KeptVersion>& versions, QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("FrmRestore"));
-  setWindowTitle(QStringLiteral("保存前のデータに戻す"));
+  setWindowTitle(Text(texts::kRestoreCaption));
   setFont(FormFont());
   setModal(true);
 
-  auto* intro = new QLabel(QStringLiteral("%1 を、選んだ時点のデータに戻します。\n"
-                                          "今のデータも戻す前に保管されるので、後からまた戻せます。")
+  auto* intro = new QLabel(Text(texts::kRestoreIntro)
                                .arg(fileName),
                            this);
   intro->setObjectName(QStringLiteral("lblRestore"));
@@ -44,7 +44,7 @@ TFrmRestore::TFrmRestore(const QString& fileName, const std::vector<KeptVersion>
   lstVersions_->setRootIsDecorated(false);
   lstVersions_->setUniformRowHeights(true);
   lstVersions_->setSelectionMode(QAbstractItemView::SingleSelection);
-  lstVersions_->setHeaderLabels({QStringLiteral("保管した日時"), QStringLiteral("セーブ1"), QStringLiteral("セーブ2")});
+  lstVersions_->setHeaderLabels({Text(texts::kRestoreTimeHeader), Text(texts::kRestoreSlot1Header), Text(texts::kRestoreSlot2Header)});
   for (std::size_t i = 0; i < versions.size(); ++i) {
     const KeptVersion& v = versions[i];
     auto* item = new QTreeWidgetItem(lstVersions_);
@@ -53,17 +53,17 @@ TFrmRestore::TFrmRestore(const QString& fileName, const std::vector<KeptVersion>
       item->setText(1, SlotSummaryText(v.slots[0]));
       item->setText(2, SlotSummaryText(v.slots[1]));
     } else {
-      item->setText(1, QStringLiteral("（セーブデータではありません）"));
+      item->setText(1, Text(texts::kRestoreNotASave));
     }
     item->setData(0, Qt::UserRole, static_cast<qulonglong>(i));
   }
   lstVersions_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   if (!versions.empty()) lstVersions_->setCurrentItem(lstVersions_->topLevelItem(0));
 
-  btnRestore_ = new QPushButton(QStringLiteral("このデータに戻す"), this);
+  btnRestore_ = new QPushButton(Text(texts::kRestoreButton), this);
   btnRestore_->setObjectName(QStringLiteral("btnRestore"));
   btnRestore_->setEnabled(!versions.empty());
-  btnCancel_ = new QPushButton(QStringLiteral("キャンセル"), this);
+  btnCancel_ = new QPushButton(Text(texts::kCancel), this);
   btnCancel_->setObjectName(QStringLiteral("btnCancel"));
   // Enter must not put old data back by accident.
   btnRestore_->setAutoDefault(false);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "save/version_store.h"
+#include "storage/version_store.h"
 
 class QPushButton;
 class QTreeWidget;

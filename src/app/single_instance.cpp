@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "save/file_io.h"
+#include "storage/file_io.h"
 
 namespace kestrow::gui {
 

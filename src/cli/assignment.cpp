@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "inventory/inventory.h"
-#include "name/name_table.h"
+#include "fields/inventory.h"
+#include "fields/name_table.h"
 
 namespace kestrow::cli {
 

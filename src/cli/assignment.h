@@ -11,12 +11,12 @@
 #include <string_view>
 #include <variant>
 
-#include "character/character_record.h"
-#include "character/skills.h"
-#include "inventory/completion.h"
-#include "inventory/progress.h"
-#include "name/hero_name.h"
-#include "save/save_image.h"
+#include "fields/character_record.h"
+#include "fields/completion.h"
+#include "fields/hero_name.h"
+#include "fields/progress.h"
+#include "fields/skills.h"
+#include "format/save_image.h"
 
 namespace kestrow::cli {
 

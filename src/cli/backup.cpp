@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "save/file_io.h"
+#include "storage/file_io.h"
 
 namespace kestrow::cli {
 

@@ -15,7 +15,7 @@
 #include "cli/patch.h"
 #include "cli/report.h"
 #include "cli/writing.h"
-#include "save/file_io.h"
+#include "storage/file_io.h"
 
 namespace kestrow::cli {
 

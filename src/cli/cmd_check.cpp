@@ -7,7 +7,7 @@
 #include "cli/command.h"
 #include "cli/load.h"
 #include "cli/report.h"
-#include "save/save_image.h"
+#include "format/save_image.h"
 
 namespace kestrow::cli {
 

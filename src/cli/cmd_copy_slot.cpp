@@ -8,8 +8,8 @@
 #include "cli/load.h"
 #include "cli/report.h"
 #include "cli/writing.h"
-#include "save/save_file.h"
-#include "save/save_image.h"
+#include "format/save_image.h"
+#include "storage/save_file.h"
 
 namespace kestrow::cli {
 

@@ -5,16 +5,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "character/character_record.h"
-#include "character/skills.h"
 #include "cli/command.h"
 #include "cli/load.h"
 #include "cli/report.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
-#include "name/display_names.h"
-#include "name/hero_name.h"
-#include "save/save_image.h"
+#include "fields/character_record.h"
+#include "fields/display_names.h"
+#include "fields/hero_name.h"
+#include "fields/inventory.h"
+#include "fields/progress.h"
+#include "fields/skills.h"
+#include "format/save_image.h"
 
 namespace kestrow::cli {
 

@@ -6,7 +6,7 @@
 #include "cli/command.h"
 #include "cli/report.h"
 #include "cli/versions.h"
-#include "save/version_store.h"
+#include "storage/version_store.h"
 
 namespace kestrow::cli {
 

@@ -8,10 +8,10 @@
 #include "cli/diff.h"
 #include "cli/load.h"
 #include "cli/report.h"
-#include "inventory/progress.h"
-#include "name/display_names.h"
-#include "name/hero_name.h"
-#include "save/save_image.h"
+#include "fields/display_names.h"
+#include "fields/hero_name.h"
+#include "fields/progress.h"
+#include "format/save_image.h"
 
 namespace kestrow::cli {
 

@@ -12,8 +12,8 @@
 #include "cli/report.h"
 #include "cli/versions.h"
 #include "cli/writing.h"
-#include "save/save_guard.h"
-#include "save/version_store.h"
+#include "storage/save_guard.h"
+#include "storage/version_store.h"
 
 namespace kestrow::cli {
 

@@ -3,13 +3,13 @@
 #include <ostream>
 #include <vector>
 
-#include "character/character_record.h"
 #include "cli/assignment.h"
 #include "cli/command.h"
 #include "cli/load.h"
 #include "cli/report.h"
 #include "cli/writing.h"
-#include "inventory/inventory.h"
+#include "fields/character_record.h"
+#include "fields/inventory.h"
 
 namespace kestrow::cli {
 

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <utility>
 
-#include "character/character_record.h"
-#include "character/skills.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
-#include "name/hero_name.h"
-#include "save/byte_order.h"
-#include "save/packed_list.h"
+#include "fields/character_record.h"
+#include "fields/hero_name.h"
+#include "fields/inventory.h"
+#include "fields/progress.h"
+#include "fields/skills.h"
+#include "format/byte_order.h"
+#include "format/packed_list.h"
 
 namespace kestrow::cli {
 

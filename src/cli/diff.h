@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "save/save_image.h"
+#include "format/save_image.h"
 
 namespace kestrow::cli {
 

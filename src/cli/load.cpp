@@ -7,7 +7,7 @@
 
 #include "cli/assignment.h"
 #include "cli/report.h"
-#include "save/file_io.h"
+#include "storage/file_io.h"
 
 namespace kestrow::cli {
 

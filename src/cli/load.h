@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "save/save_file.h"
+#include "storage/save_file.h"
 
 namespace kestrow::cli {
 

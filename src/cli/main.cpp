@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "save/file_io.h"
+#include "storage/file_io.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "character/character_record.h"
-#include "character/skills.h"
-#include "inventory/completion.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
-#include "name/hero_name.h"
+#include "fields/character_record.h"
+#include "fields/completion.h"
+#include "fields/hero_name.h"
+#include "fields/inventory.h"
+#include "fields/progress.h"
+#include "fields/skills.h"
 
 namespace kestrow::cli {
 

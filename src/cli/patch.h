@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "save/save_image.h"
+#include "format/save_image.h"
 
 namespace kestrow::cli {
 

@@ -7,8 +7,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "save/save_file.h"
-#include "save/save_guard.h"
+#include "storage/save_file.h"
+#include "storage/save_guard.h"
 
 namespace kestrow::cli {
 

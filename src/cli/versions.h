@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "save/version_store.h"
+#include "storage/version_store.h"
 
 namespace kestrow::cli {
 

@@ -9,7 +9,7 @@
 #include "cli/backup.h"
 #include "cli/load.h"
 #include "cli/report.h"
-#include "inventory/completion.h"
+#include "fields/completion.h"
 
 namespace kestrow::cli {
 

@@ -12,9 +12,9 @@
 
 #include "cli/assignment.h"
 #include "cli/command_line.h"
-#include "save/save_file.h"
-#include "save/save_guard.h"
-#include "save/version_store.h"
+#include "storage/save_file.h"
+#include "storage/save_guard.h"
+#include "storage/version_store.h"
 
 namespace kestrow::cli {
 

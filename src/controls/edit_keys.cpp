@@ -1,4 +1,5 @@
 #include "controls/edit_keys.h"
+#include "controls/qt_text.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -70,15 +71,15 @@ class HomeEditKeys : public QObject {
       action->setEnabled(enabled);
       QObject::connect(action, &QAction::triggered, menu, slot);
     };
-    add("edit-undo", QStringLiteral("元に戻す(&U)"), editable && edit_->isUndoAvailable(), [this] { edit_->undo(); });
+    add("edit-undo", Text(texts::kEditUndo), editable && edit_->isUndoAvailable(), [this] { edit_->undo(); });
     menu->addSeparator();
-    add("edit-cut", QStringLiteral("切り取り(&T)"), editable && selected, [this] { edit_->cut(); });
-    add("edit-copy", QStringLiteral("コピー(&C)"), selected, [this] { edit_->copy(); });
-    add("edit-paste", QStringLiteral("貼り付け(&P)"),
+    add("edit-cut", Text(texts::kEditCut), editable && selected, [this] { edit_->cut(); });
+    add("edit-copy", Text(texts::kEditCopy), selected, [this] { edit_->copy(); });
+    add("edit-paste", Text(texts::kEditPaste),
         editable && !QGuiApplication::clipboard()->text().isEmpty(), [this] { Paste(); });
-    add("edit-delete", QStringLiteral("削除(&D)"), editable && selected, [this] { edit_->del(); });
+    add("edit-delete", Text(texts::kEditDelete), editable && selected, [this] { edit_->del(); });
     menu->addSeparator();
-    add("select-all", QStringLiteral("すべて選択(&A)"),
+    add("select-all", Text(texts::kEditSelectAll),
         !edit_->text().isEmpty() && edit_->selectedText() != edit_->text(), [this] { edit_->selectAll(); });
     menu->popup(event.globalPos());
   }

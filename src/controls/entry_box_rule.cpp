@@ -1,8 +1,8 @@
 #include "controls/entry_box_rule.h"
 
 #include "controls/numeric_text.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
+#include "fields/inventory.h"
+#include "fields/progress.h"
 
 namespace kestrow::gui {
 

@@ -7,13 +7,13 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "character/character_record.h"
-#include "character/skills.h"
+#include "fields/character_record.h"
+#include "fields/inventory.h"
+#include "fields/progress.h"
+#include "fields/skills.h"
 #include "fixtures.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
 #include "run_tool.h"
-#include "save/save_file.h"
+#include "storage/save_file.h"
 
 namespace kestrow::test {
 namespace {

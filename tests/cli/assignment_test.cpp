@@ -7,13 +7,13 @@
 
 #include <functional>
 
-#include "character/character_record.h"
-#include "character/skills.h"
+#include "fields/character_record.h"
+#include "fields/hero_name.h"
+#include "fields/inventory.h"
+#include "fields/name_table.h"
+#include "fields/progress.h"
+#include "fields/skills.h"
 #include "fixtures.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
-#include "name/hero_name.h"
-#include "name/name_table.h"
 
 namespace kestrow::cli {
 namespace {

@@ -10,10 +10,10 @@
 #include <ctime>
 #include <regex>
 
+#include "fields/progress.h"
 #include "fixtures.h"
-#include "inventory/progress.h"
 #include "run_tool.h"
-#include "save/save_file.h"
+#include "storage/save_file.h"
 
 namespace kestrow::test {
 namespace {

@@ -9,16 +9,16 @@
 #include <algorithm>
 #include <functional>
 
-#include "character/character_record.h"
-#include "character/skills.h"
+#include "fields/character_record.h"
+#include "fields/completion.h"
+#include "fields/hero_name.h"
+#include "fields/inventory.h"
+#include "fields/progress.h"
+#include "fields/skills.h"
 #include "fixtures.h"
-#include "inventory/completion.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
-#include "name/hero_name.h"
+#include "format/byte_order.h"
+#include "format/packed_list.h"
 #include "run_tool.h"
-#include "save/byte_order.h"
-#include "save/packed_list.h"
 
 namespace kestrow::cli {
 namespace {

@@ -20,10 +20,10 @@
 #include <future>
 #include <thread>
 
+#include "fields/progress.h"
 #include "fixtures.h"
-#include "inventory/progress.h"
 #include "run_tool.h"
-#include "save/save_file.h"
+#include "storage/save_file.h"
 
 #ifndef KESTROW_SLOW_IO_SHIM
 #error "KESTROW_SLOW_IO_SHIM must name the test library to preload"

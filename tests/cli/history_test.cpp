@@ -10,11 +10,11 @@
 #include <regex>
 #include <sstream>
 
+#include "fields/hero_name.h"
+#include "fields/progress.h"
 #include "fixtures.h"
-#include "inventory/progress.h"
-#include "name/hero_name.h"
 #include "run_tool.h"
-#include "save/save_file.h"
+#include "storage/save_file.h"
 
 namespace kestrow::test {
 namespace {

@@ -11,16 +11,16 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "character/character_record.h"
-#include "character/skills.h"
+#include "fields/character_record.h"
+#include "fields/completion.h"
+#include "fields/display_names.h"
+#include "fields/hero_name.h"
+#include "fields/inventory.h"
+#include "fields/progress.h"
+#include "fields/skills.h"
 #include "fixtures.h"
-#include "inventory/completion.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
-#include "name/display_names.h"
-#include "name/hero_name.h"
 #include "run_tool.h"
-#include "save/save_file.h"
+#include "storage/save_file.h"
 
 namespace kestrow::test {
 namespace {

@@ -21,8 +21,8 @@
 
 #include "faulty_file_ops.h"
 #include "fixtures.h"
-#include "save/save_file.h"
-#include "save/save_guard.h"
+#include "storage/save_file.h"
+#include "storage/save_guard.h"
 
 namespace kestrow {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "character/character_record.h"
-#include "character/skills.h"
+#include "fields/character_record.h"
+#include "fields/skills.h"
 #include "fixtures.h"
 
 namespace kestrow {

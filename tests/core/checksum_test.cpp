@@ -3,9 +3,9 @@
 #include <string>
 
 #include "fixtures.h"
-#include "save/byte_order.h"
-#include "save/crc32.h"
-#include "save/save_image.h"
+#include "format/byte_order.h"
+#include "format/crc32.h"
+#include "format/save_image.h"
 
 namespace kestrow {
 namespace {

@@ -1,4 +1,4 @@
-#include "name/display_names.h"
+#include "fields/display_names.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "name/name_table.h"
+#include "fields/name_table.h"
 
 namespace kestrow {
 namespace {

@@ -22,9 +22,9 @@
 
 #include "faulty_file_ops.h"
 #include "fixtures.h"
-#include "save/save_file.h"
-#include "save/save_guard.h"
-#include "save/version_store.h"
+#include "storage/save_file.h"
+#include "storage/save_guard.h"
+#include "storage/version_store.h"
 
 namespace kestrow {
 namespace {

@@ -1,4 +1,4 @@
-#include "name/hero_name.h"
+#include "fields/hero_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "fields/completion.h"
+#include "fields/inventory.h"
+#include "fields/progress.h"
 #include "fixtures.h"
-#include "inventory/completion.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
 
 namespace kestrow {
 namespace {

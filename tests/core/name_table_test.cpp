@@ -1,4 +1,4 @@
-#include "name/name_table.h"
+#include "fields/name_table.h"
 
 #include <gtest/gtest.h>
 

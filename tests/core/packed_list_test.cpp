@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "save/packed_list.h"
+#include "format/packed_list.h"
 
 namespace kestrow {
 namespace {

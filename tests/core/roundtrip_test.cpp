@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "character/character_record.h"
+#include "fields/character_record.h"
+#include "fields/inventory.h"
+#include "fields/progress.h"
 #include "fixtures.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
-#include "save/byte_order.h"
+#include "format/byte_order.h"
 
 namespace kestrow {
 namespace {

@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "fixtures.h"
-#include "save/save_file.h"
-#include "save/save_guard.h"
+#include "storage/save_file.h"
+#include "storage/save_guard.h"
 
 namespace kestrow {
 namespace {

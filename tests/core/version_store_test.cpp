@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
+#include "fields/hero_name.h"
+#include "fields/progress.h"
 #include "fixtures.h"
-#include "inventory/progress.h"
-#include "name/hero_name.h"
-#include "save/save_file.h"
-#include "save/save_guard.h"
-#include "save/version_store.h"
+#include "storage/save_file.h"
+#include "storage/save_guard.h"
+#include "storage/version_store.h"
 
 namespace kestrow {
 namespace {

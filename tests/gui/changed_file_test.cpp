@@ -10,9 +10,10 @@
 
 #include "app/restore_dialog.h"
 #include "controls/myedit.h"
+#include "controls/qt_text.h"
 #include "editor_fixtures.h"
-#include "inventory/progress.h"
-#include "save/version_store.h"
+#include "fields/progress.h"
+#include "storage/version_store.h"
 
 namespace kestrow::gui::test {
 
@@ -132,7 +133,7 @@ class ChangedFileTest : public QObject {
     } else {
       QVERIFY(w.prompts.choices.empty());
       QCOMPARE(w.prompts.reports.size(), std::size_t{1});
-      QVERIFY2(w.prompts.reports[0].text.startsWith(QString::fromUtf8(kMsgFileChanged)),
+      QVERIFY2(w.prompts.reports[0].text.startsWith(Text(texts::kMsgFileChanged)),
                qPrintable(w.prompts.reports[0].text));
     }
     if (replacement == "deleted") {
@@ -211,7 +212,7 @@ class ChangedFileTest : public QObject {
     EditMoneyAndSave(w, QStringLiteral("1000"));
     QCOMPARE(w.prompts.reports.size(), std::size_t{1});
     const QString text = w.prompts.reports[0].text;
-    QVERIFY2(text.startsWith(QString::fromUtf8(kMsgVersionNotKept)), qPrintable(text));
+    QVERIFY2(text.startsWith(Text(texts::kMsgVersionNotKept)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("「保存前のデータを保管する」のチェックを外して")), qPrintable(text));
     CheckFile(save, save.bytes);
 

@@ -7,10 +7,10 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "character/character_record.h"
-#include "character/skills.h"
 #include "editor_fixtures.h"
-#include "inventory/completion.h"
+#include "fields/character_record.h"
+#include "fields/completion.h"
+#include "fields/skills.h"
 
 namespace kestrow::gui::test {
 

@@ -7,13 +7,13 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "character/character_record.h"
-#include "character/skills.h"
 #include "controls/myedit.h"
 #include "editor_fixtures.h"
-#include "inventory/completion.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
+#include "fields/character_record.h"
+#include "fields/completion.h"
+#include "fields/inventory.h"
+#include "fields/progress.h"
+#include "fields/skills.h"
 
 namespace kestrow::gui::test {
 

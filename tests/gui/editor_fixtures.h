@@ -16,10 +16,10 @@
 #include <string>
 
 #include "controls/value_grid.h"
+#include "fields/hero_name.h"
+#include "fields/progress.h"
 #include "fixtures.h"
-#include "inventory/progress.h"
-#include "name/hero_name.h"
-#include "save/save_image.h"
+#include "format/save_image.h"
 #include "window_fixture.h"
 
 namespace kestrow::gui::test {

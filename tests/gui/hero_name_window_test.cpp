@@ -8,7 +8,7 @@
 
 #include "controls/myedit.h"
 #include "editor_fixtures.h"
-#include "name/hero_name.h"
+#include "fields/hero_name.h"
 
 namespace kestrow::gui::test {
 

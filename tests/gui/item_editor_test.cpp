@@ -9,11 +9,11 @@
 
 #include "controls/myedit.h"
 #include "editor_fixtures.h"
-#include "inventory/completion.h"
-#include "inventory/inventory.h"
-#include "inventory/progress.h"
-#include "name/display_names.h"
-#include "save/packed_list.h"
+#include "fields/completion.h"
+#include "fields/display_names.h"
+#include "fields/inventory.h"
+#include "fields/progress.h"
+#include "format/packed_list.h"
 
 namespace kestrow::gui::test {
 

@@ -18,12 +18,12 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "character/character_record.h"
 #include "controls/myedit.h"
 #include "controls/value_grid.h"
+#include "fields/character_record.h"
+#include "fields/display_names.h"
+#include "fields/inventory.h"
 #include "fixtures.h"
-#include "inventory/inventory.h"
-#include "name/display_names.h"
 #include "window_fixture.h"
 
 namespace kestrow::gui::test {

@@ -17,11 +17,12 @@
 #include <filesystem>
 
 #include "app/prompts.h"
+#include "controls/qt_text.h"
 #include "controls/value_grid.h"
 #include "editor_fixtures.h"
+#include "fields/completion.h"
 #include "fixtures.h"
-#include "inventory/completion.h"
-#include "save/save_file.h"
+#include "storage/save_file.h"
 #include "window_fixture.h"
 
 namespace kestrow::gui::test {
@@ -129,8 +130,8 @@ class OpenSaveTest : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("message");
-    const QString unsupported = QString::fromUtf8(kMsgUnsupported);
-    const QString noSave = QString::fromUtf8(kMsgNoSaveData);
+    const QString unsupported = Text(texts::kMsgUnsupported);
+    const QString noSave = Text(texts::kMsgNoSaveData);
     QTest::newRow("8191 bytes") << "good" << 8191 << unsupported;
     QTest::newRow("524289 bytes") << "good" << 524289 << unsupported;
     QTest::newRow("empty file") << "good" << 0 << unsupported;
@@ -177,7 +178,7 @@ class OpenSaveTest : public QObject {
     QCOMPARE(w.prompts.reports.size(), std::size_t{1});
     QCOMPARE(w.prompts.reports[0].caption, QStringLiteral("Error"));
     QCOMPARE(w.prompts.reports[0].text,
-             QString::fromUtf8(kMsgReadFailed) + u'\n' + QString::fromLocal8Bit(std::strerror(EACCES)));
+             Text(texts::kMsgReadFailed) + u'\n' + QString::fromLocal8Bit(std::strerror(EACCES)));
     QVERIFY(InNoFileState(w));
   }
 
@@ -381,8 +382,8 @@ class OpenSaveTest : public QObject {
   void saveFailuresAreReported_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("message");
-    QTest::newRow("file removed") << "remove" << QString::fromUtf8(kMsgFileChanged);
-    QTest::newRow("file shrunk by another program") << "shrink" << QString::fromUtf8(kMsgFileChanged);
+    QTest::newRow("file removed") << "remove" << Text(texts::kMsgFileChanged);
+    QTest::newRow("file shrunk by another program") << "shrink" << Text(texts::kMsgFileChanged);
   }
   void saveFailuresAreReported() {
     QFETCH(QString, change);
@@ -480,7 +481,7 @@ class OpenSaveTest : public QObject {
     WriteFile(dir / "small.sav", Bytes(8191, 1));
     Window w(QStringList{Path(dir / "small.sav")});
     QCOMPARE(w.prompts.reports.size(), std::size_t{1});
-    QCOMPARE(w.prompts.reports[0].text, QString::fromUtf8(kMsgUnsupported));
+    QCOMPARE(w.prompts.reports[0].text, Text(texts::kMsgUnsupported));
     QVERIFY(InNoFileState(w));
   }
 };

@@ -27,10 +27,11 @@
 
 #include "app/appearance.h"
 #include "app/prompts.h"
-#include "character/character_record.h"
 #include "controls/entry_box_rule.h"
 #include "controls/myedit.h"
+#include "controls/qt_text.h"
 #include "editor_fixtures.h"
+#include "fields/character_record.h"
 
 namespace kestrow::gui::test {
 
@@ -421,7 +422,7 @@ class UserInputTest : public QObject {
   void captions_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("caption");
-    const QString title = QString::fromUtf8(kTitle);
+    const QString title = Text(texts::kTitle);
     QTest::newRow("main window") << "main" << title;
     QTest::newRow("rename dialog") << "rename" << "名前変更";
     QTest::newRow("error report") << "report" << "Error";

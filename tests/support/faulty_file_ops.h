@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "save/file_io.h"
+#include "storage/file_io.h"
 
 namespace kestrow::test {
 

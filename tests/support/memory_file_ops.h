@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "save/file_io.h"
+#include "storage/file_io.h"
 
 namespace kestrow::test {
 

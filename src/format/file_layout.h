@@ -1,0 +1,23 @@
+#pragma once
+// Where the save image lies inside a save file: which sizes are saves, and the
+// image offset that a prefixed ".sav" puts in front of it. Pure rules over a
+// name and a size, so every front end (and the browser) places the image alike.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "format/slot_map.h"
+
+namespace kestrow {
+
+// Whether a file of this many bytes can hold a save.
+constexpr bool SizeQualifies(std::uint64_t size) { return size >= kMinFileSize && size <= kMaxFileSize; }
+
+// The text from the last '.' of the last path component on, dot included;
+// empty when that component has no dot.
+std::string_view FileExtension(std::string_view path);
+// 154 for a ".sav" (any case) of exactly 8346 bytes, 0 otherwise.
+std::size_t ImageOffsetFor(std::string_view path, std::uint64_t size);
+
+}  // namespace kestrow

@@ -1,0 +1,106 @@
+#include "storage/save_file.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace kestrow {
+
+namespace {
+
+FileProblem Problem(FileError error, const char* message, std::string detail = {}) {
+  return FileProblem{error, message, std::move(detail)};
+}
+
+}  // namespace
+
+std::string FileProblem::FullText() const { return detail.empty() ? message : message + "\n" + detail; }
+
+std::uint64_t SaveFileSize(const std::string& path, FileOps& ops) {
+  struct ::stat st {};
+  if (path.empty() || ops.Stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+FileIdentity IdentityOf(const struct ::stat& st) {
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+OpenResult OpenSaveFile(const std::string& path, FileOps& ops) { return OpenSaveFile(path, OpenPurpose::Edit, ops); }
+
+OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& ops) {
+  OpenResult result;
+  const std::uint64_t size = SaveFileSize(path, ops);
+  if (!SizeQualifies(size)) {
+    result.problem = Problem(FileError::Unsupported, kMsgUnsupported,
+                             size == 0 ? "no regular file of that name" : std::to_string(size) + " bytes");
+    return result;
+  }
+  const std::size_t b = ImageOffsetFor(path, size);
+
+  // A copied save is often read-only; make it writable for the later save.
+  // Failing here is not fatal: the save will report that it cannot write.
+  // Only for editing: looking into a file must not change it, not even its mode.
+  struct ::stat st {};
+  if (purpose == OpenPurpose::Edit && ops.Stat(path, &st) == 0 && (st.st_mode & S_IWUSR) == 0)
+    (void)ops.Chmod(path, (st.st_mode & 07777) | S_IWUSR);
+
+  // Whether the name itself is a link decides how the save may open it again.
+  struct ::stat lst {};
+  if (ops.Lstat(path, &lst) != 0) {
+    result.problem = Problem(FileError::ReadFailed, kMsgReadFailed, SystemErrorText(errno));
+    return result;
+  }
+
+  OpenedSave save;
+  // O_NONBLOCK keeps a FIFO swapped in since the size check from hanging the open.
+  const int fd = ops.Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    result.problem = Problem(FileError::ReadFailed, kMsgReadFailed, SystemErrorText(errno));
+    return result;
+  }
+  struct ::stat fst {};
+  bool ok = ops.Fstat(fd, &fst) == 0;
+  int err = errno;
+  if (ok && !S_ISREG(fst.st_mode)) {
+    (void)ops.Close(fd);
+    result.problem = Problem(FileError::Unsupported, kMsgUnsupported, "not a regular file");
+    return result;
+  }
+  // The size checked above chose the image offset; a file replaced or resized
+  // since would be read at the wrong place (and later saved at another).
+  if (ok && static_cast<std::uint64_t>(fst.st_size) != size) {
+    (void)ops.Close(fd);
+    result.problem = Problem(FileError::ReadFailed, kMsgReadFailed, "the file changed while it was being opened");
+    return result;
+  }
+  ok = ok && ReadFully(ops, fd, save.image.header.data(), kHeaderSize, static_cast<off_t>(b + kHeaderFileOffset));
+  ok = ok && ReadFully(ops, fd, save.image.common.data(), kCommonSize, static_cast<off_t>(b + kCommonFileOffset));
+  ok = ok && ReadFully(ops, fd, save.image.slots.data(), kSlotAreaSize, static_cast<off_t>(b + kSlotAreaFileOffset));
+  if (!ok) err = errno;
+  (void)ops.Close(fd);
+  if (!ok) {
+    result.problem = Problem(FileError::ReadFailed, kMsgReadFailed, ReadErrorText(err));
+    return result;
+  }
+
+  if (!HeaderValid(save.image)) {
+    result.problem = Problem(FileError::BadHeader, kMsgNoSaveData, "the header does not name this game");
+    return result;
+  }
+  for (std::size_t s = 0; s < kSlotCount; ++s) save.present[s] = SlotPresent(save.image.Slot(s));
+  if (!save.present[0] && !save.present[1]) {
+    result.problem = Problem(FileError::NoSlot, kMsgNoSaveData, "neither slot holds a saved game");
+    return result;
+  }
+  save.baseline.identity = IdentityOf(fst);
+  save.baseline.pathWasSymlink = S_ISLNK(lst.st_mode);
+  save.baseline.fileSize = size;
+  save.baseline.imageOffset = b;
+  save.baseline.bytes = save.image;
+  result.save = std::move(save);
+  return result;
+}
+
+}  // namespace kestrow

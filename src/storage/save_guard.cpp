@@ -1,0 +1,442 @@
+#include "storage/save_guard.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "storage/version_store.h"
+
+namespace kestrow {
+
+namespace {
+
+FileProblem Problem(FileError error, const char* message, std::string detail = {}) {
+  return FileProblem{error, message, std::move(detail)};
+}
+
+// Holds LOCK_EX on fd once it returns 0; EWOULDBLOCK when another holder kept
+// it past waitMs; any other errno when the system cannot lock.
+int LockWaiting(FileOps& ops, int fd, int waitMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+  for (;;) {
+    if (ops.Flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    const int err = errno;
+    if (err != EWOULDBLOCK && err != EINTR) return err;
+    if (Clock::now() >= deadline) return EWOULDBLOCK;
+    if (err == EWOULDBLOCK) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+FileProblem LockProblem(int err, int waitMs) {
+  if (err == EWOULDBLOCK)
+    return Problem(FileError::Locked, kMsgLocked,
+                   "another writer held the file's lock for more than " + std::to_string(waitMs) + " ms");
+  return Problem(FileError::WriteFailed, kMsgWriteFailed, "the file could not be locked: " + SystemErrorText(err));
+}
+
+// Descriptor closed when the scope ends; a failing close of a descriptor that
+// wrote nothing unconfirmed changes nothing for the user.
+class Fd {
+ public:
+  Fd(FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) (void)ops_.Close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  FileOps& ops_;
+  int fd_;
+};
+
+struct Region {
+  const char* name;
+  ImageRegion bit;
+  std::size_t at;  // from the image offset
+  std::size_t size;
+  std::uint8_t* (*in)(SaveImage&);
+};
+
+const Region kRegions[] = {
+    {"header", kRegionHeader, kHeaderFileOffset, kHeaderSize, [](SaveImage& i) { return i.header.data(); }},
+    {"common block", kRegionCommon, kCommonFileOffset, kCommonSize, [](SaveImage& i) { return i.common.data(); }},
+    {"slot 1", kRegionSlot1, kSlotAreaFileOffset, kSlotSize, [](SaveImage& i) { return i.slots.data(); }},
+    {"slot 2", kRegionSlot2, kSlotAreaFileOffset + kSlotSize, kSlotSize, [](SaveImage& i) { return i.slots.data() + kSlotSize; }},
+};
+
+// The image as it lies in a whole file's bytes (which hold it whole).
+SaveImage ImageIn(std::span<const std::uint8_t> file, std::size_t b) {
+  SaveImage image;
+  for (const Region& r : kRegions) std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(b + r.at), r.size, r.in(image));
+  return image;
+}
+
+ChangeCheck Changed(FileChange change, std::string detail) { return ChangeCheck{change, std::move(detail)}; }
+
+// Why an open of the path failed with err, when the reason is that the path
+// no longer names the file that was read; FileChange::None otherwise.
+ChangeCheck ClassifyOpenFailure(const std::string& path, const SaveBaseline& opened, int err, FileOps& ops) {
+  if (err == ENOENT || err == ENOTDIR) return Changed(FileChange::Gone, "nothing has that name any more");
+  if (err == ELOOP)
+    return Changed(FileChange::Replaced, opened.pathWasSymlink ? "the link no longer leads to a file"
+                                                               : "the name is now a symbolic link");
+  if (err == EISDIR || err == ENXIO) return Changed(FileChange::Replaced, "the name no longer names a regular file");
+  // Denied or the like: only a look at what the name holds tells whether it is still the file.
+  struct ::stat st {};
+  const int r = opened.pathWasSymlink ? ops.Stat(path, &st) : ops.Lstat(path, &st);
+  if (r == 0 && (!S_ISREG(st.st_mode) || IdentityOf(st) != opened.identity))
+    return Changed(FileChange::Replaced, "the name now names another file");
+  return {};
+}
+
+// What fstat of a descriptor on the path says against what was read.
+ChangeCheck CheckDescriptor(const std::string& path, const SaveBaseline& opened, const struct ::stat& st) {
+  if (!S_ISREG(st.st_mode)) return Changed(FileChange::Replaced, "the name no longer names a regular file");
+  if (IdentityOf(st) != opened.identity) return Changed(FileChange::Replaced, "the name now names another file");
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size != opened.fileSize || ImageOffsetFor(path, size) != opened.imageOffset)
+    return Changed(FileChange::NoLongerSave, "its size is now " + std::to_string(size) + " bytes instead of " +
+                                                 std::to_string(opened.fileSize));
+  return {};
+}
+
+// Which regions of the image in a whole file differ from those that were read.
+ChangeCheck CheckContents(std::span<const std::uint8_t> file, const SaveBaseline& opened) {
+  SaveImage now = ImageIn(file, opened.imageOffset);
+  SaveImage then = opened.bytes;
+  std::string differ;
+  unsigned regions = 0;
+  for (const Region& r : kRegions) {
+    if (std::memcmp(r.in(now), r.in(then), r.size) == 0) continue;
+    differ += differ.empty() ? "" : ", ";
+    differ += r.name;
+    regions |= r.bit;
+  }
+  if (differ.empty()) return {};
+  ChangeCheck check = Changed(FileChange::Contents, "changed since it was read: " + differ);
+  check.regions = regions;
+  return check;
+}
+
+int NoFollowUnlessLink(const SaveBaseline& opened) { return opened.pathWasSymlink ? 0 : O_NOFOLLOW; }
+
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// --- Writing that undoes itself ------------------------------------------------
+
+struct Piece {
+  off_t offset;
+  std::vector<std::uint8_t> bytes;
+};
+
+struct Plan {
+  std::vector<Piece> pieces;
+  std::optional<off_t> size;  // the file is cut or grown to this size after the writes
+};
+
+std::string RangeText(const Piece& p) {
+  return std::to_string(p.offset) + ".." + std::to_string(p.offset + static_cast<off_t>(p.bytes.size()));
+}
+
+// Writes what differs from the file now of `bytes` at `offset`: putting old
+// bytes back must not depend on writing bytes that never changed (a file-size
+// limit that stopped the save stops a rewrite of them just as well).
+bool WriteWhereDifferent(FileOps& ops, int fd, const Piece& p) {
+  std::vector<std::uint8_t> now(p.bytes.size());
+  if (!ReadFully(ops, fd, now.data(), now.size(), p.offset))
+    return WriteFully(ops, fd, p.bytes.data(), p.bytes.size(), p.offset);
+  std::size_t first = 0, last = p.bytes.size();
+  while (first < last && now[first] == p.bytes[first]) ++first;
+  while (last > first && now[last - 1] == p.bytes[last - 1]) --last;
+  return first == last ||
+         WriteFully(ops, fd, p.bytes.data() + first, last - first, p.offset + static_cast<off_t>(first));
+}
+
+// Writes, syncs and reads back a plan; "" when the device gives back exactly
+// its bytes, else what failed. *touched turns true once anything went out.
+// An undo writes only where the file differs from the plan.
+std::string Apply(FileOps& ops, int fd, const Plan& plan, bool undo, bool* touched) {
+  for (const Piece& p : plan.pieces) {
+    *touched = true;
+    if (!(undo ? WriteWhereDifferent(ops, fd, p) : WriteFully(ops, fd, p.bytes.data(), p.bytes.size(), p.offset)))
+      return "writing bytes " + RangeText(p) + ": " + SystemErrorText(errno);
+  }
+  if (plan.size) {
+    *touched = true;
+    if (ops.Ftruncate(fd, *plan.size) != 0) return "setting the file's size: " + SystemErrorText(errno);
+  }
+  if (ops.Fdatasync(fd) != 0) return "syncing: " + SystemErrorText(errno);
+  // Drop the now clean cached pages, so that the read-back asks the device
+  // and not the memory that was just written. Only advice: when it is not
+  // taken, the comparison still sees what the system holds.
+  for (const Piece& p : plan.pieces)
+    (void)ops.Fadvise(fd, p.offset, static_cast<off_t>(p.bytes.size()), POSIX_FADV_DONTNEED);
+  if (plan.size) {
+    struct ::stat st {};
+    if (ops.Fstat(fd, &st) != 0) return "reading the file's size back: " + SystemErrorText(errno);
+    if (st.st_size != *plan.size) return "the file's size did not read back as set";
+  }
+  std::vector<std::uint8_t> back;
+  for (const Piece& p : plan.pieces) {
+    back.assign(p.bytes.size(), 0);
+    if (!ReadFully(ops, fd, back.data(), back.size(), p.offset))
+      return "reading bytes " + RangeText(p) + " back: " + ReadErrorText(errno);
+    if (back != p.bytes) return "bytes " + RangeText(p) + " did not read back as written";
+  }
+  return {};
+}
+
+std::string FailedWriteMessage(WriteState state, const std::optional<std::string>& keptVersion) {
+  std::string text = kMsgWriteFailed;
+  if (state == WriteState::RolledBack) return text + "\n" + kMsgRolledBack;
+  if (state == WriteState::PossiblyDamaged) {
+    text += std::string("\n") + kMsgPossiblyDamaged + "\n";
+    text += keptVersion ? std::string(kMsgRestoreFromVersion) + " " + *keptVersion : std::string(kMsgNoVersionToRestore);
+  }
+  return text;
+}
+
+// Runs `plan`; when it fails after anything went out, runs `undo` (the same
+// ranges with the bytes that were there). Fills the outcome's state and problem.
+void WriteOrUndo(FileOps& ops, int fd, const Plan& plan, const Plan& undo, SaveOutcome& out) {
+  bool touched = false;
+  const std::string failed = Apply(ops, fd, plan, false, &touched);
+  if (failed.empty()) {
+    out.state = WriteState::Written;
+    out.problem = {};
+    return;
+  }
+  std::string detail = failed;
+  if (!touched) {
+    out.state = WriteState::Untouched;
+  } else {
+    bool ignored = false;
+    const std::string undoFailed = Apply(ops, fd, undo, true, &ignored);
+    out.state = undoFailed.empty() ? WriteState::RolledBack : WriteState::PossiblyDamaged;
+    if (!undoFailed.empty()) detail += "; putting the old bytes back: " + undoFailed;
+  }
+  out.problem = FileProblem{FileError::WriteFailed, FailedWriteMessage(out.state, out.keptVersion), detail};
+}
+
+// Keeps the whole file as it is now; false (with the outcome's problem set) when that fails.
+bool KeepFirst(VersionStore* versions, const std::string& path, std::span<const std::uint8_t> file,
+               SaveOutcome& out) {
+  if (!versions) return true;
+  KeepResult kept = versions->Keep(path, file);
+  if (!kept.version) {
+    out.problem = Problem(FileError::VersionNotKept, kMsgVersionNotKept, kept.error);
+    return false;
+  }
+  out.keptVersion = kept.version->file;
+  return true;
+}
+
+// Takes the save's own lock on fd, or checks that the caller's is on the file fd names.
+bool Locked(FileOps& ops, int fd, const struct ::stat& st, const SaveLock* heldLock, int waitMs, SaveOutcome& out) {
+  if (heldLock) {
+    if (heldLock->held() && heldLock->identity() == IdentityOf(st)) return true;
+    out.change = Changed(FileChange::Replaced, "the lock held is on another file than the name names now");
+    out.problem = Problem(FileError::FileChanged, kMsgFileChanged, out.change.detail);
+    return false;
+  }
+  if (const int err = LockWaiting(ops, fd, waitMs); err != 0) {
+    out.problem = LockProblem(err, waitMs);
+    return false;
+  }
+  return true;
+}
+
+SaveOutcome Refused(ChangeCheck change) {
+  SaveOutcome out;
+  out.problem = Problem(FileError::FileChanged, kMsgFileChanged, change.detail);
+  out.change = std::move(change);
+  return out;
+}
+
+}  // namespace
+
+// --- The lock ----------------------------------------------------------------------
+
+SaveLock::SaveLock(SaveLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), identity_(other.identity_), ops_(other.ops_) {}
+
+SaveLock& SaveLock::operator=(SaveLock&& other) noexcept {
+  SaveLock taken(std::move(other));
+  std::swap(fd_, taken.fd_);
+  std::swap(identity_, taken.identity_);
+  std::swap(ops_, taken.ops_);
+  return *this;
+}
+
+SaveLock::~SaveLock() {
+  if (fd_ >= 0) (void)ops_->Close(fd_);
+}
+
+LockResult AcquireSaveLock(const std::string& path, int waitMs, FileOps& ops) {
+  LockResult result;
+  // Reading is enough for flock, and works on a file not yet made writable.
+  const int fd = ops.Open(path, O_RDONLY | kOpenFlags);
+  if (fd < 0) {
+    result.problem = Problem(FileError::CannotOpenForWrite, kMsgCannotOpenForWrite, SystemErrorText(errno));
+    return result;
+  }
+  Fd owned(ops, fd);
+  struct ::stat st {};
+  if (ops.Fstat(fd, &st) != 0) {
+    result.problem = Problem(FileError::WriteFailed, kMsgWriteFailed, SystemErrorText(errno));
+    return result;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    result.problem = Problem(FileError::Unsupported, kMsgUnsupported, "not a regular file");
+    return result;
+  }
+  if (const int err = LockWaiting(ops, fd, waitMs); err != 0) {
+    result.problem = LockProblem(err, waitMs);
+    return result;
+  }
+  result.lock.fd_ = owned.release();
+  result.lock.identity_ = IdentityOf(st);
+  result.lock.ops_ = &ops;
+  return result;
+}
+
+// --- The check -----------------------------------------------------------------------
+
+ChangeCheck CheckUnchanged(const std::string& path, const SaveBaseline& opened, FileOps& ops) {
+  const int fd = ops.Open(path, O_RDONLY | kOpenFlags | NoFollowUnlessLink(opened));
+  if (fd < 0) {
+    const int err = errno;
+    ChangeCheck check = ClassifyOpenFailure(path, opened, err, ops);
+    if (check.change == FileChange::None) check.detail = "it could not be opened to compare: " + SystemErrorText(err);
+    return check;
+  }
+  Fd owned(ops, fd);
+  struct ::stat st {};
+  if (ops.Fstat(fd, &st) != 0) return Changed(FileChange::None, "it could not be compared: " + SystemErrorText(errno));
+  if (ChangeCheck check = CheckDescriptor(path, opened, st); check.change != FileChange::None) return check;
+  std::vector<std::uint8_t> file(opened.fileSize);
+  if (!ReadFully(ops, fd, file.data(), file.size(), 0))
+    return Changed(FileChange::None, "it could not be read to compare: " + ReadErrorText(errno));
+  return CheckContents(file, opened);
+}
+
+// --- Saving --------------------------------------------------------------------------
+
+SaveOutcome SaveSlot(const std::string& path, SaveBaseline& opened, SaveImage& image, const SaveRequest& request,
+                     FileOps& ops) {
+  SaveOutcome out;
+  if (request.slot >= kSlotCount) {
+    out.problem = Problem(FileError::NoSlot, kMsgNoSlotToSave, "there is no slot " + std::to_string(request.slot + 1));
+    return out;
+  }
+  UpdateSlotCrc(image.Slot(request.slot));
+  if (request.writeCommon) UpdateBlockCrc(image.Common());
+
+  // Without a link at opening, a link now is another file: O_NOFOLLOW keeps
+  // the open from following one swapped in after any look at the name.
+  const int fd = ops.Open(path, O_RDWR | kOpenFlags | NoFollowUnlessLink(opened));
+  if (fd < 0) {
+    const int err = errno;
+    ChangeCheck check = ClassifyOpenFailure(path, opened, err, ops);
+    if (check.change != FileChange::None) return Refused(std::move(check));
+    out.problem = Problem(FileError::CannotOpenForWrite, kMsgCannotOpenForWrite, SystemErrorText(err));
+    return out;
+  }
+  Fd owned(ops, fd);
+  // The own lock is taken before anything is looked at, so that what is
+  // checked is what another of our writers left complete.
+  if (!request.heldLock && !Locked(ops, fd, {}, nullptr, request.lockWaitMs, out)) return out;
+  struct ::stat st {};
+  if (ops.Fstat(fd, &st) != 0) {
+    out.problem = Problem(FileError::WriteFailed, kMsgWriteFailed, SystemErrorText(errno));
+    return out;
+  }
+  if (ChangeCheck check = CheckDescriptor(path, opened, st); check.change != FileChange::None)
+    return Refused(std::move(check));
+  if (request.heldLock && !Locked(ops, fd, st, request.heldLock, 0, out)) return out;
+
+  std::vector<std::uint8_t> file(opened.fileSize);
+  if (!ReadFully(ops, fd, file.data(), file.size(), 0)) {
+    out.problem = Problem(FileError::WriteFailed, kMsgWriteFailed, "reading the file to compare: " + ReadErrorText(errno));
+    return out;
+  }
+  ChangeCheck check = CheckContents(file, opened);
+  if (check.change != FileChange::None && !(check.change == FileChange::Contents && request.overwriteChanged))
+    return Refused(std::move(check));
+  out.change = std::move(check);
+
+  if (!KeepFirst(request.versions, path, file, out)) return out;
+
+  const std::size_t b = opened.imageOffset;
+  Plan plan, undo;
+  auto add = [&](std::size_t at, const std::uint8_t* bytes, std::size_t n) {
+    const auto from = file.begin() + static_cast<std::ptrdiff_t>(b + at);
+    plan.pieces.push_back({static_cast<off_t>(b + at), std::vector<std::uint8_t>(bytes, bytes + n)});
+    undo.pieces.push_back({static_cast<off_t>(b + at), std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(n))});
+  };
+  if (request.writeCommon) add(kCommonFileOffset, image.common.data(), kCommonSize);
+  add(kSlotAreaFileOffset + request.slot * kSlotSize, image.Slot(request.slot).data(), kSlotSize);
+
+  WriteOrUndo(ops, fd, plan, undo, out);
+  if (out.state == WriteState::Written) {
+    for (const Piece& p : plan.pieces) std::copy(p.bytes.begin(), p.bytes.end(), file.begin() + p.offset);
+    opened.bytes = ImageIn(file, b);
+  }
+  return out;
+}
+
+SaveOutcome WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, VersionStore* versions,
+                           const SaveLock* heldLock, FileOps& ops) {
+  SaveOutcome out;
+  if (bytes.size() > kMaxFileSize) {
+    out.problem = Problem(FileError::Unsupported, kMsgUnsupported, std::to_string(bytes.size()) + " bytes");
+    return out;
+  }
+  const int fd = ops.Open(path, O_RDWR | kOpenFlags);
+  if (fd < 0) {
+    out.problem = Problem(FileError::CannotOpenForWrite, kMsgCannotOpenForWrite, SystemErrorText(errno));
+    return out;
+  }
+  Fd owned(ops, fd);
+  if (!heldLock && !Locked(ops, fd, {}, nullptr, SaveRequest{}.lockWaitMs, out)) return out;
+  struct ::stat st {};
+  if (ops.Fstat(fd, &st) != 0) {
+    out.problem = Problem(FileError::WriteFailed, kMsgWriteFailed, SystemErrorText(errno));
+    return out;
+  }
+  if (!S_ISREG(st.st_mode)) return Refused(Changed(FileChange::Replaced, "the name no longer names a regular file"));
+  if (heldLock && !Locked(ops, fd, st, heldLock, 0, out)) return out;
+  // Nothing larger than a save is ours to overwrite, nor could it be kept whole.
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > kMaxFileSize)
+    return Refused(Changed(FileChange::NoLongerSave, "it is " + std::to_string(size) + " bytes, more than a save"));
+
+  std::vector<std::uint8_t> file(size);
+  if (!ReadFully(ops, fd, file.data(), file.size(), 0)) {
+    out.problem = Problem(FileError::WriteFailed, kMsgWriteFailed, "reading the file: " + ReadErrorText(errno));
+    return out;
+  }
+  if (!KeepFirst(versions, path, file, out)) return out;
+
+  Plan plan, undo;
+  plan.pieces.push_back({0, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+  undo.pieces.push_back({0, file});
+  if (bytes.size() != file.size()) {
+    plan.size = static_cast<off_t>(bytes.size());
+    undo.size = static_cast<off_t>(file.size());
+  }
+  WriteOrUndo(ops, fd, plan, undo, out);
+  return out;
+}
+
+}  // namespace kestrow
