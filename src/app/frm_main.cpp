@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
@@ -28,6 +27,7 @@
 #include <optional>
 
 #include "app/appearance.h"
+#include "app/editor_settings.h"
 #include "app/path_resolve.h"
 #include "app/prompts.h"
 #include "controls/entry_box_rule.h"
@@ -96,8 +96,6 @@ QString EquipmentEntry(std::size_t listIndex, const QString& name) {
 std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 constexpr const char* kKeepVersionsKey = "keepVersions";
-
-QSettings EditorSettings() { return QSettings(QStringLiteral("kestrowmanda"), QStringLiteral("kestrowmanda-editor")); }
 
 QString ChangedRegionsText(const ChangeCheck& check) {
   QStringList regions;

@@ -81,7 +81,7 @@ int main(int argc, char* argv[]) {
   // Before the window, so that a second start neither shows nor touches anything.
   // Another editor running is no error and says nothing; a lock that cannot
   // be made at all would otherwise end every start without a word.
-  const kestrow::gui::SingleInstanceLock lock("Kestrowmanda");
+  const kestrow::gui::SingleInstanceLock lock(kestrow::gui::kEditorLockName);
   if (lock.state() == kestrow::gui::SingleInstanceLock::State::Failed)
     std::fprintf(stderr, "kestrowmanda-editor: cannot take the single-instance lock: %s\n", lock.error().c_str());
   if (!lock.held()) return 1;
