@@ -74,6 +74,7 @@ class TFrmMain : public QMainWindow {
   void CreateCharacterTab();
   void CreateItemTab();
   void CreateEntryBoxes();
+  void NameControlsForScreenReaders();
   void SetTabOrders();
   void ConnectWidgets();
   void FormCreate(const QStringList& arguments);
