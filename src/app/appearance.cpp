@@ -4,6 +4,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include "app/desktop_identity.h"
+
 namespace kestrow::gui {
 
 QStringList JapaneseFamilies() {
@@ -29,6 +31,7 @@ void SetUpApplication(QApplication& app) {
   QApplication::setApplicationName(QStringLiteral("kestrowmanda-editor"));
   // Empty, not unset: every title ends with the empty text, so none gets a suffix.
   QApplication::setApplicationDisplayName(QString());
+  SetDesktopIdentity(app);
   ApplyAppearance(app);
 }
 

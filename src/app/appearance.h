@@ -19,7 +19,8 @@ QFont FormFont();
 // Fusion style and the window's font for everything, menus and boxes included.
 void ApplyAppearance(QApplication& app);
 
-// The application's name, no display name, and the look above. Qt would add
+// The application's name, no display name, the desktop identity
+// (desktop_identity.h) and the look above. Qt would add
 // a display name to every window title but one equal to it ("Error — ..."),
 // and the window manager shows what Qt hands it: each window here carries
 // exactly its own caption.

@@ -1,4 +1,4 @@
-// Process entry: --version and --help, one instance only, then the main window
+// Process entry: --version and -h/--help, one instance only, then the main window
 // and its message loop.
 #include <QApplication>
 #include <QFile>
@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/appearance.h"
+#include "app/desktop_identity.h"
 #include "app/frm_main.h"
 #include "app/path_resolve.h"
 #include "app/prompts.h"
@@ -46,19 +47,19 @@ constexpr const char* kHelp =
     "ignored. Only one editor runs at a time: another start while one runs ends at\n"
     "once with exit code 1.\n"
     "\n"
-    "  --help     print this text and exit\n"
-    "  --version  print the version and exit\n"
+    "  -h, --help  print this text and exit\n"
+    "  --version   print the version and exit\n"
     "\n"
-    "Either is taken only as the first argument, and only when no file of that\n"
+    "Each is taken only as the first argument, and only when no file of that\n"
     "name exists; such a file is opened instead.\n";
 
-// The text --version or --help asks for, or nothing when the editor starts.
+// The text --version or -h/--help asks for, or nothing when the editor starts.
 // A file of that name wins: the command line has always meant "open this".
 const char* InformationAsked(int argc, char* argv[]) {
   if (argc < 2) return nullptr;
   const char* first = argv[1];
   const char* text = std::strcmp(first, "--version") == 0 ? "kestrowmanda-editor " KESTROW_VERSION "\n"
-                     : std::strcmp(first, "--help") == 0  ? kHelp
+                     : std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0 ? kHelp
                                                           : nullptr;
   if (!text) return nullptr;
   if (kestrow::gui::IsExistingFile(kestrow::gui::ResolveLongPath(QFile::decodeName(first)))) return nullptr;
@@ -88,6 +89,12 @@ int main(int argc, char* argv[]) {
 
   EditorApplication app(argc, argv);
   kestrow::gui::SetUpApplication(app);
+  // Said once, where a user who starts the editor from a terminal sees it:
+  // the window cannot say it, all its words would be boxes too.
+  if (!kestrow::gui::JapaneseFontInstalled())
+    std::fputs("kestrowmanda-editor: no font covering Japanese is installed; the window's text shows as boxes "
+               "(install fonts-ipafont-gothic or fonts-noto-cjk)\n",
+               stderr);
 
   kestrow::gui::DialogPrompts prompts;
   // The window opens a file named on the command line while it is built; the

@@ -1,14 +1,18 @@
-// What assistive tools learn of the window: each control's accessible name
-// as Qt's accessibility interface reports it (what AT-SPI hands a screen
-// reader), and the value cells named by their rows.
+// What assistive tools and the desktop learn of the window: each control's
+// accessible name as Qt's accessibility interface reports it (what AT-SPI
+// hands a screen reader), the value cells named by their rows, the desktop
+// file name and the window icon, from the icon theme or compiled in.
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QSet>
 #include <QTest>
 
 #include "app/accessible_names.h"
+#include "app/desktop_identity.h"
 #include "controls/value_grid.h"
 #include "editor_fixtures.h"
 #include "window_fixture.h"
@@ -131,6 +135,51 @@ class DesktopIdentityTest : public QObject {
     auto* items = o.w.get<ValueGrid>("sGrid2");
     QVERIFY(items->RowCount() > 1);
     QCOMPARE(CellName(items, 0, 1), items->Cell(0, 1).trimmed() + " " + items->Cell(1, 1));
+  }
+
+  void desktopFileName() {
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.kestrowmanda.SaveEditor"));
+  }
+
+  // The icon theme's icon when the theme has one, the compiled-in one
+  // otherwise; either has pixels at a window manager's sizes. The theme's
+  // icon here is a red square, to tell the two apart.
+  void windowIcon() {
+    const QStringList systemPaths = QIcon::themeSearchPaths();
+    const QString systemTheme = QIcon::themeName();
+    kestrow::test::TempDir themes;
+    const QString hicolor = QString::fromStdString((themes / "hicolor").string());
+    QVERIFY(QDir().mkpath(hicolor + "/scalable/apps"));
+    QFile svg(hicolor + "/scalable/apps/org.kestrowmanda.SaveEditor.svg");
+    QVERIFY(svg.open(QIODevice::WriteOnly));
+    svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
+              "<rect width='64' height='64' fill='#ff0000'/></svg>");
+    svg.close();
+    QFile index(hicolor + "/index.theme");
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Hicolor\nDirectories=scalable/apps\n\n"
+                "[scalable/apps]\nSize=128\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+    index.close();
+    const QSize sizes[] = {{16, 16}, {32, 32}, {48, 48}, {128, 128}};
+
+    // Whatever the desktop's theme, it falls back on hicolor, where the
+    // package installs the icon.
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    QIcon::setThemeSearchPaths({QString::fromStdString(themes.path().string())});
+    const QIcon themed = ApplicationIcon();
+    for (const QSize& size : sizes) QVERIFY(themed.availableSizes().contains(size));
+    QCOMPARE(themed.pixmap(32).toImage().pixelColor(16, 16), QColor(Qt::red));
+
+    QIcon::setThemeSearchPaths({QString::fromStdString((themes / "none").string())});
+    const QIcon builtIn = ApplicationIcon();
+    for (const QSize& size : sizes) QVERIFY(builtIn.availableSizes().contains(size));
+    const QImage picture = builtIn.pixmap(64).toImage();
+    QVERIFY(picture.pixelColor(32, 32).alpha() > 0);  // drawn, not an empty square
+    QVERIFY(picture.pixelColor(32, 32) != QColor(Qt::red));
+
+    QIcon::setThemeSearchPaths(systemPaths);
+    QIcon::setThemeName(systemTheme);
+    QVERIFY(!QApplication::windowIcon().isNull());
   }
 };
 
