@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Usage: lintian_test.sh BUILD_DIR
-# Builds the Debian package from BUILD_DIR (already built) into a scratch
+# Builds the Debian package from BUILD_DIR (already built: cpack first runs
+# its build, which then has nothing to do) into a scratch
 # folder and checks it as a Debian packager would: lintian --pedantic, with
 # no error and no warning allowed (information and pedantic notes are shown).
 # Exit 77 (skipped) without lintian or cpack's Debian tools.
