@@ -228,6 +228,7 @@ endif()
 if(TARGET kestrowmanda-editor)
   # The window's Japanese text: either font covers it.
   list(APPEND depends "fonts-ipafont-gothic | fonts-noto-cjk")
+  list(APPEND depends qt6-translations-l10n)  # Qt's own buttons and dialogs in Japanese
 endif()
 list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 if(TARGET kestrowmanda-editor)
