@@ -11,7 +11,7 @@ namespace {
 
 struct ErrorKind {
   int exitCode;
-  const char* gloss;  // the editor's message in English
+  const char* gloss;  // what the window says of it, in the tool's English
 };
 
 ErrorKind KindOf(FileError e) {
@@ -66,17 +66,11 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
 
 int ReportProblem(std::ostream& err, const std::string& path, const FileProblem& problem) {
   const ErrorKind kind = KindOf(problem.error);
-  // Every line of a message of several lines gets the prefix, so that none
-  // reads as if it came from elsewhere.
-  const std::string prefix = std::string(kTool) + ": " + Printable(path) + ": ";
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = problem.message.find('\n', start);
-    err << prefix << problem.message.substr(start, end - start) << "\n";
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  err << prefix << kind.gloss << (problem.detail.empty() ? "" : ": ") << problem.detail << "\n";
+  // The tool speaks English only: the window's Japanese message for the same
+  // problem is not repeated here. The detail is the system's reason, in the
+  // language of the user's locale.
+  err << kTool << ": " << Printable(path) << ": " << kind.gloss << (problem.detail.empty() ? "" : ": ")
+      << problem.detail << "\n";
   return kind.exitCode;
 }
 

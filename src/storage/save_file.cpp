@@ -13,6 +13,15 @@ FileProblem Problem(FileError error, const char* message, std::string detail = {
   return FileProblem{error, message, std::move(detail)};
 }
 
+// Why a file of this size is no save: its size, or, at 0, whether it is an
+// empty file, something other than a file, or not there (the system's reason).
+std::string SizeRefusal(const std::string& path, std::uint64_t size, FileOps& ops) {
+  if (size != 0) return std::to_string(size) + " bytes";
+  struct ::stat st {};
+  if (ops.Stat(path, &st) != 0) return SystemErrorText(errno);
+  return S_ISREG(st.st_mode) ? "the file is empty" : "not a regular file";
+}
+
 }  // namespace
 
 std::string FileProblem::FullText() const { return detail.empty() ? message : message + "\n" + detail; }
@@ -33,8 +42,7 @@ OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& o
   OpenResult result;
   const std::uint64_t size = SaveFileSize(path, ops);
   if (!SizeQualifies(size)) {
-    result.problem = Problem(FileError::Unsupported, kMsgUnsupported,
-                             size == 0 ? "no regular file of that name" : std::to_string(size) + " bytes");
+    result.problem = Problem(FileError::Unsupported, kMsgUnsupported, SizeRefusal(path, size, ops));
     return result;
   }
   const std::size_t b = ImageOffsetFor(path, size);

@@ -123,7 +123,7 @@ TEST_P(ChangedWhileEditing, SetRefusesAndLeavesTheFileAsTheOtherProgramLeftIt) {
   const ToolRun run = running.get();
 
   EXPECT_EQ(run.exitCode, 3) << run.Describe();
-  EXPECT_TRUE(Contains(run.err, kMsgFileChanged)) << run.Describe();
+  EXPECT_TRUE(Contains(run.err, "the file changed after it was read; not saved")) << run.Describe();
   EXPECT_TRUE(Contains(run.err, row.detail)) << run.Describe();
   EXPECT_TRUE(Contains(run.err, "nothing was written")) << run.Describe();
   EXPECT_FALSE(Contains(run.out, "saved")) << run.Describe();
@@ -280,7 +280,7 @@ TEST(FileSizeLimit, SlotTwoFailsAndTheFileIsAsBefore) {
     const char* says;
     bool ignoreSigxfsz;
   };
-  for (const Case& c : {Case{false, kMsgVersionNotKept, true}, Case{true, "the file is as it was", true},
+  for (const Case& c : {Case{false, "could not be kept as a version", true}, Case{true, "the file is as it was", true},
                         Case{true, "the file is as it was", false}}) {
     SCOPED_TRACE(std::string(c.noHistory ? "--no-history" : "with a version") +
                  (c.ignoreSigxfsz ? ", SIGXFSZ ignored" : ", SIGXFSZ as it comes"));
@@ -327,7 +327,7 @@ TEST_P(StoreNotWritable, NothingIsWrittenAndTheMessageNamesNoHistory) {
   options.environment = {StateOf(dir)};
   const ToolRun run = RunTool(args, options);
   EXPECT_EQ(run.exitCode, 4) << run.Describe();
-  EXPECT_TRUE(Contains(run.err, kMsgVersionNotKept)) << run.Describe();
+  EXPECT_TRUE(Contains(run.err, "could not be kept as a version")) << run.Describe();
   EXPECT_TRUE(Contains(run.err, "--no-history")) << run.Describe();
   EXPECT_EQ(ReadFile(path), file);
 

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "fixtures.h"
 #include "run_tool.h"
-#include "storage/save_file.h"
 
 namespace kestrow::test {
 namespace {
@@ -64,6 +64,9 @@ TEST_P(BadInput, Refused) {
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, row.exitCode) << run.Describe();
   EXPECT_TRUE(Contains(run.err, row.message)) << run.Describe();
+  // In English only: not the window's Japanese words beside the tool's.
+  EXPECT_TRUE(std::all_of(run.err.begin(), run.err.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      << run.Describe();
   EXPECT_FALSE(Contains(run.out, "saved")) << run.Describe();
 
   if (row.needsDeniedRead) {
@@ -90,14 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
                  std::filesystem::create_directory(d / "folder.sav");
                  return (d / "folder.sav").string();
                },
-               {"set", "FILE", "money=1"}, 3, kMsgUnsupported},
+               {"set", "FILE", "money=1"}, 3, "not a supported save file: not a regular file"},
         BadRow{"fifo",
                [](const TempDir& d) {
                  const auto p = (d / "pipe.sav").string();
                  if (::mkfifo(p.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
                  return p;
                },
-               {"set", "FILE", "money=1"}, 3, kMsgUnsupported},
+               {"set", "FILE", "money=1"}, 3, "not a supported save file"},
         BadRow{"fifo_info",
                [](const TempDir& d) {
                  const auto p = (d / "pipe.sav").string();
@@ -106,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                },
                {"info", "FILE"}, 3, "not a supported save file"},
         BadRow{"device", [](const TempDir&) { return std::string("/dev/null"); }, {"set", "FILE", "money=1"}, 3,
-               kMsgUnsupported},
+               "not a supported save file"},
         BadRow{"unreadable",
                [](const TempDir& d) {
                  const auto p = Write(d, "locked.sav", GoodFile());
@@ -115,26 +118,26 @@ INSTANTIATE_TEST_SUITE_P(
                },
                {"set", "FILE", "money=1"}, 4, "Permission denied", true},
         BadRow{"size_0", [](const TempDir& d) { return Write(d, "empty.sav", {}); }, {"set", "FILE", "money=1"}, 3,
-               kMsgUnsupported},
+               "not a supported save file: the file is empty"},
         BadRow{"size_8191",
                [](const TempDir& d) { return Write(d, "short.sav", MakeFileBytes(MakeImage(21), 8191)); },
                {"set", "FILE", "money=1"}, 3, "8191 bytes"},
         BadRow{"size_524289",
                [](const TempDir& d) { return Write(d, "long.sav", MakeFileBytes(MakeImage(21), 524289)); },
-               {"set", "FILE", "money=1"}, 3, kMsgUnsupported},
+               {"set", "FILE", "money=1"}, 3, "not a supported save file"},
         BadRow{"size_8191_check",
                [](const TempDir& d) { return Write(d, "short.sav", MakeFileBytes(MakeImage(21), 8191)); },
-               {"check", "FILE"}, 3, kMsgUnsupported},
+               {"check", "FILE"}, 3, "not a supported save file"},
         BadRow{"wrong_header",
                [](const TempDir& d) {
                  SaveImage im = MakeImage(21);
                  im.header[8] = 'a';
                  return Write(d, "game.sav", MakeFileBytes(im));
                },
-               {"set", "FILE", "money=1"}, 3, kMsgNoSaveData},
+               {"set", "FILE", "money=1"}, 3, "no save data to edit found"},
         BadRow{"no_slot_present",
                [](const TempDir& d) { return Write(d, "game.sav", MakeFileBytes(MakeImage(21, false, false))); },
-               {"set", "FILE", "money=1"}, 3, kMsgNoSaveData},
+               {"set", "FILE", "money=1"}, 3, "no save data to edit found"},
         BadRow{"no_slot_present_dump",
                [](const TempDir& d) { return Write(d, "game.sav", MakeFileBytes(MakeImage(21, false, false))); },
                {"dump", "FILE"}, 3, "no save data to edit found"},
@@ -171,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                "--slots compares the two slots of one file"},
         BadRow{"diff_slot_and_slots", kGood, {"diff", "FILE", "--slots", "--slot", "1"}, 2,
                "--slot and --slots cannot be combined"},
-        BadRow{"diff_rejected_second_file", kGood, {"diff", "FILE", "/dev/null"}, 3, kMsgUnsupported}),
+        BadRow{"diff_rejected_second_file", kGood, {"diff", "FILE", "/dev/null"}, 3, "not a supported save file"}),
     [](const ::testing::TestParamInfo<BadRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

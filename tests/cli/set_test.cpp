@@ -216,7 +216,7 @@ TEST(FailingWrite, ReportsTheSystemErrorAndNeverSuccess) {
     EXPECT_EQ(run.signal, 0) << run.Describe();
     EXPECT_EQ(run.exitCode, 4) << run.Describe();
     EXPECT_TRUE(Contains(run.err, "File too large")) << run.Describe();
-    EXPECT_TRUE(Contains(run.err, kMsgWriteFailed)) << run.Describe();
+    EXPECT_TRUE(Contains(run.err, "the save data could not be written")) << run.Describe();
     EXPECT_TRUE(Contains(run.err, "the file is as it was")) << run.Describe();
     EXPECT_FALSE(Contains(run.out, "saved")) << run.Describe();
     EXPECT_EQ(ReadFile(path), file);
