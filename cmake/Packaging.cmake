@@ -5,9 +5,55 @@ include(GNUInstallDirs)
 set(KESTROW_APP_ID org.kestrowmanda.SaveEditor)
 set(KESTROW_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
+# The Debian revision of this version's package.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+
 # The metainfo's release entry names the project's version.
 set(KESTROW_METAINFO ${PROJECT_BINARY_DIR}/packaging/${KESTROW_APP_ID}.metainfo.xml)
 configure_file(${KESTROW_PACKAGING_DIR}/${KESTROW_APP_ID}.metainfo.xml.in ${KESTROW_METAINFO} @ONLY)
+
+# A day YYYY-MM-DD as a Debian changelog writes it, "Tue, 15 Dec 2026
+# 00:00:00 +0000". The weekday comes from the count of days since 1970-01-01,
+# a Thursday (H. Hinnant's days_from_civil, with March as the year's first
+# month so that February's length does not matter).
+function(kestrow_changelog_date day out)
+  if(NOT day MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+    message(FATAL_ERROR "not a day YYYY-MM-DD: ${day}")
+  endif()
+  math(EXPR y "${CMAKE_MATCH_1}")
+  math(EXPR m "${CMAKE_MATCH_2}")
+  math(EXPR d "${CMAKE_MATCH_3}")
+  set(month_name ${m})
+  if(m LESS_EQUAL 2)
+    math(EXPR y "${y} - 1")
+    math(EXPR m "${m} + 9")
+  else()
+    math(EXPR m "${m} - 3")
+  endif()
+  math(EXPR era "${y} / 400")
+  math(EXPR yoe "${y} - ${era} * 400")
+  math(EXPR doy "(153 * ${m} + 2) / 5 + ${d} - 1")
+  math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
+  math(EXPR weekday "(${era} * 146097 + ${doe} - 719468 + 4) % 7")
+  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET weekdays ${weekday} weekday)
+  math(EXPR month_name "${month_name} - 1")
+  list(GET months ${month_name} month_name)
+  set(${out} "${weekday}, ${CMAKE_MATCH_3} ${month_name} ${CMAKE_MATCH_1} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+# The Debian changelog and the copyright file name this release and the
+# project's address. The changelog and lintian's overrides go only into the
+# package (component debian, which a plain install leaves out).
+kestrow_changelog_date(${KESTROW_RELEASE_DATE} KESTROW_RELEASE_DATE_RFC2822)
+configure_file(${KESTROW_PACKAGING_DIR}/changelog.Debian.in ${PROJECT_BINARY_DIR}/packaging/changelog.Debian @ONLY)
+configure_file(${KESTROW_PACKAGING_DIR}/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz
+  COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/packaging/changelog.Debian > ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz
+  DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.Debian
+  COMMENT "Compressing the Debian changelog")
+add_custom_target(debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz)
 
 # The targets live in their own directories; installing them from here keeps
 # every install rule in one file.
@@ -15,6 +61,12 @@ set(KESTROW_INSTALLED_FILES "")
 foreach(program kestrowmanda-editor kestrow-save)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # A stripped install (cmake --install --strip, and the package) also
+    # drops the compilers' version notes, as Debian's dh_strip does.
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
     list(APPEND KESTROW_INSTALLED_FILES ${CMAKE_INSTALL_BINDIR}/${program})
   endif()
 endforeach()
@@ -31,6 +83,12 @@ if(TARGET kestrowmanda-editor)
     get_filename_component(name ${file} NAME)
     list(APPEND KESTROW_INSTALLED_FILES ${destination}/${name})
   endwhile()
+  # The save's file type, which the desktop entry's MimeType= names. A Debian
+  # system rebuilds its MIME database from share/mime/packages by itself (a
+  # trigger of shared-mime-info); a plain install needs update-mime-database.
+  install(FILES ${KESTROW_PACKAGING_DIR}/${KESTROW_APP_ID}.mime.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${KESTROW_APP_ID}.xml)
+  list(APPEND KESTROW_INSTALLED_FILES ${CMAKE_INSTALL_DATADIR}/mime/packages/${KESTROW_APP_ID}.xml)
 endif()
 
 # Man pages: roff in docs/man, the version and date filled in, gzipped as
@@ -64,7 +122,11 @@ endif()
 # The licence: the Debian copyright file everywhere, and the full text for a
 # plain installation. A Debian system has that text in
 # /usr/share/common-licenses already, so the package leaves it out (below).
-install(FILES ${KESTROW_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${KESTROW_PACKAGING_DIR}/lintian/kestrowmanda DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license_text)
 list(APPEND KESTROW_INSTALLED_FILES ${CMAKE_INSTALL_DOCDIR}/copyright ${CMAKE_INSTALL_DOCDIR}/LICENSE)
 
@@ -72,7 +134,7 @@ if(KESTROW_BUILD_TESTS)
   # The validators may be missing on a developer's machine: the test is then
   # skipped, not failed (exit 77).
   add_test(NAME packaging.metainfo
-    COMMAND sh -c "command -v appstreamcli >/dev/null 2>&1 || exit 77; exec appstreamcli validate --no-net \"$1\""
+    COMMAND sh -c "command -v appstreamcli >/dev/null 2>&1 || exit 77; exec appstreamcli validate --pedantic --no-net \"$1\""
             sh ${KESTROW_METAINFO})
   add_test(NAME packaging.desktop_entry
     COMMAND sh -c "command -v desktop-file-validate >/dev/null 2>&1 || exit 77; exec desktop-file-validate \"$1\""
@@ -117,6 +179,16 @@ if(KESTROW_BUILD_TESTS)
   add_test(NAME packaging.install_tree
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DPREFIX=${PROJECT_BINARY_DIR}/install-check
             "-DEXPECTED=${KESTROW_INSTALLED_FILES}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckInstall.cmake)
+  # The Debian package passes lintian --pedantic without an error or warning.
+  add_test(NAME packaging.lintian
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/lintian_test.sh ${PROJECT_BINARY_DIR})
+  set_tests_properties(packaging.lintian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  # Each kind of save gets the editor's file type in an install tree.
+  if(TARGET kestrowmanda-editor)
+    add_test(NAME packaging.mime_type
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/mime_type_test.sh ${PROJECT_BINARY_DIR} ${KESTROW_DEMO_SAVE})
+    set_tests_properties(packaging.mime_type PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
 endif()
 
 # --- Debian package ----------------------------------------------------------------
@@ -124,7 +196,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrowmanda)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Kestrowmanda save editor developers")
-set(CPACK_PACKAGE_CONTACT "The Kestrowmanda save editor developers <kestrowmanda@example.org>")
+set(CPACK_PACKAGE_CONTACT "${KESTROW_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KESTROW_HOMEPAGE})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Save editor for the Nintendo DS game Kestrowmanda")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 Opens a copied cartridge save of Kestrowmanda (.sav, .dsv, nsd), changes
@@ -134,10 +207,10 @@ command-line tool kestrow-save.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-# Everything installed but the licence text (see above).
-set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
+# Everything installed but the licence text (see above), and the changelog.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/;${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 
 # dpkg-shlibdeps derives the libraries (Qt 6, the C++ runtime, libc) with
 # their versions, and their names as the distribution spells them. Without it
@@ -153,7 +226,8 @@ else()
   list(APPEND depends libstdc++6 libgcc-s1 libc6)
 endif()
 if(TARGET kestrowmanda-editor)
-  list(APPEND depends fonts-ipafont-gothic)  # the window's Japanese text
+  # The window's Japanese text: either font covers it.
+  list(APPEND depends "fonts-ipafont-gothic | fonts-noto-cjk")
   list(APPEND depends qt6-translations-l10n)  # Qt's own buttons and dialogs in Japanese
 endif()
 list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

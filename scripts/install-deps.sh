@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-svg-dev
   qt6-translations-l10n
   nlohmann-json3-dev
   libgtest-dev libgmock-dev
@@ -14,6 +14,7 @@ packages=(
   xvfb xauth
   qt6-wayland weston
   appstream desktop-file-utils
+  shared-mime-info libglib2.0-bin lintian
   man-db
 )
 

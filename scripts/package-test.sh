@@ -33,10 +33,15 @@ version=$(dpkg-deb --field "$deb" Version)
 version=${version%-*}  # the upstream version, as both programs print it
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "$(basename "$deb"): Depends: $depends"
-names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")  # one package name a line, versions dropped
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 fonts-ipafont-gothic qt6-translations-l10n libstdc++6; do
+names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")  # one dependency a line, versions dropped
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 "fonts-ipafont-gothic | fonts-noto-cjk" qt6-translations-l10n libstdc++6; do
   grep -qxF "$needed" <<<"$names" || fail "Depends lacks $needed"
 done
+[ "$(dpkg-deb --field "$deb" Homepage)" != "" ] || fail "no Homepage"
+if command -v lintian >/dev/null; then
+  echo "== lintian --pedantic"
+  lintian --pedantic --info --fail-on error,warning "$deb" || fail "lintian found errors or warnings"
+fi
 recommends=$(dpkg-deb --field "$deb" Recommends)
 [ "$recommends" = qt6-wayland ] || fail "Recommends is \"$recommends\", not qt6-wayland"
 
@@ -63,7 +68,9 @@ for f in /usr/share/applications/org.kestrowmanda.SaveEditor.desktop \
          /usr/share/doc/kestrowmanda/copyright \
          /usr/share/man/man1/kestrow-save.1.gz \
          /usr/share/man/man1/kestrowmanda-editor.1.gz \
-         /usr/share/bash-completion/completions/kestrow-save; do
+         /usr/share/bash-completion/completions/kestrow-save \
+         /usr/share/mime/packages/org.kestrowmanda.SaveEditor.xml \
+         /usr/share/doc/kestrowmanda/changelog.Debian.gz; do
   [ -f "$f" ] || fail "$f is missing"
 done
 if command -v desktop-file-validate >/dev/null; then
@@ -89,6 +96,11 @@ done
 kestrow-save --help | head -1
 [ "$(kestrow-save --version)" = "kestrow-save $version" ] || fail "kestrow-save --version is not $version"
 kestrow-save check "$work/demo.sav"
+# shared-mime-info's trigger has taken the package's file type in.
+if command -v gio >/dev/null; then
+  type=$(gio info -a standard::content-type "$work/demo.sav" | sed -n 's/^ *standard::content-type: //p')
+  [ "$type" = application/x-nds-save ] || fail "the demo save is of type \"$type\""
+fi
 kestrow-save set "$work/demo.sav" --backup money=4321 >/dev/null
 changes=$(kestrow-save diff "$work"/demo.sav.*.bak "$work/demo.sav" --slot 1) || true  # exit 1: they differ
 grep -q '^money: .* -> 4321$' <<<"$changes" || fail "kestrow-save set did not change the money: $changes"

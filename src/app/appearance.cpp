@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+#include "app/desktop_identity.h"
+
 namespace kestrow::gui {
 
 namespace {
@@ -63,6 +65,7 @@ void SetUpApplication(QApplication& app) {
   QApplication::setApplicationName(QStringLiteral("kestrowmanda-editor"));
   // Empty, not unset: every title ends with the empty text, so none gets a suffix.
   QApplication::setApplicationDisplayName(QString());
+  SetDesktopIdentity(app);
   ApplyAppearance(app);
   // The window speaks Japanese whatever the desktop's language, and so must
   // the buttons and dialogs Qt makes for it.

@@ -24,7 +24,8 @@ void ApplyAppearance(QApplication& app);
 // dialog's labels. False when it is not installed.
 bool LoadQtJapanese(QApplication& app);
 
-// The application's name, no display name, the look above and Qt's Japanese. Qt would add
+// The application's name, no display name, the desktop identity
+// (desktop_identity.h), the look above and Qt's Japanese. Qt would add
 // a display name to every window title but one equal to it ("Error — ..."),
 // and the window manager shows what Qt hands it: each window here carries
 // exactly its own caption.

@@ -35,6 +35,7 @@ TFrmMain::TFrmMain(Prompts& prompts, const QStringList& arguments, QWidget* pare
   CreateCharacterTab();
   CreateItemTab();
   CreateEntryBoxes();
+  NameControlsForScreenReaders();
   SetTabOrders();
   ConnectWidgets();
   FormCreate(arguments);

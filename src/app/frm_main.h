@@ -75,6 +75,7 @@ class TFrmMain : public QMainWindow {
   void CreateCharacterTab();
   void CreateItemTab();
   void CreateEntryBoxes();
+  void NameControlsForScreenReaders();
   void SetTabOrders();
   void ConnectWidgets();
   void FormCreate(const QStringList& arguments);

@@ -1,4 +1,4 @@
-// Process entry: --version and --help, one instance only, then the main window
+// Process entry: --version and -h/--help, one instance only, then the main window
 // and its message loop.
 #include <QApplication>
 #include <csignal>
@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/appearance.h"
+#include "app/desktop_identity.h"
 #include "app/frm_main.h"
 #include "app/path_resolve.h"
 #include "app/prompts.h"
@@ -45,19 +46,19 @@ constexpr const char* kHelp =
     "ignored. Only one editor runs at a time: another start while one runs ends at\n"
     "once with exit code 1.\n"
     "\n"
-    "  --help     print this text and exit\n"
-    "  --version  print the version and exit\n"
+    "  -h, --help  print this text and exit\n"
+    "  --version   print the version and exit\n"
     "\n"
-    "Either is taken only as the first argument, and only when no file of that\n"
+    "Each is taken only as the first argument, and only when no file of that\n"
     "name exists; such a file is opened instead.\n";
 
-// The text --version or --help asks for, or nothing when the editor starts.
+// The text --version or -h/--help asks for, or nothing when the editor starts.
 // A file of that name wins: the command line has always meant "open this".
 const char* InformationAsked(int argc, char* argv[]) {
   if (argc < 2) return nullptr;
   const char* first = argv[1];
   const char* text = std::strcmp(first, "--version") == 0 ? "kestrowmanda-editor " KESTROW_VERSION "\n"
-                     : std::strcmp(first, "--help") == 0  ? kHelp
+                     : std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0 ? kHelp
                                                           : nullptr;
   if (!text) return nullptr;
   if (kestrow::gui::IsExistingFile(kestrow::gui::ResolveLongPath(kestrow::gui::PathFromNative(QByteArray(first))))) return nullptr;
@@ -80,13 +81,19 @@ int main(int argc, char* argv[]) {
   // Before the window, so that a second start neither shows nor touches anything.
   // Another editor running is no error and says nothing; a lock that cannot
   // be made at all would otherwise end every start without a word.
-  const kestrow::gui::SingleInstanceLock lock("Kestrowmanda");
+  const kestrow::gui::SingleInstanceLock lock(kestrow::gui::kEditorLockName);
   if (lock.state() == kestrow::gui::SingleInstanceLock::State::Failed)
     std::fprintf(stderr, "kestrowmanda-editor: cannot take the single-instance lock: %s\n", lock.error().c_str());
   if (!lock.held()) return 1;
 
   EditorApplication app(argc, argv);
   kestrow::gui::SetUpApplication(app);
+  // Said once, where a user who starts the editor from a terminal sees it:
+  // the window cannot say it, all its words would be boxes too.
+  if (!kestrow::gui::JapaneseFontInstalled())
+    std::fputs("kestrowmanda-editor: no font covering Japanese is installed; the window's text shows as boxes "
+               "(install fonts-ipafont-gothic or fonts-noto-cjk)\n",
+               stderr);
 
   kestrow::gui::DialogPrompts prompts;
   // The window opens a file named on the command line while it is built; the

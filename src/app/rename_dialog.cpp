@@ -11,6 +11,7 @@
 #include <QValidator>
 #include <string>
 
+#include "app/accessible_names.h"
 #include "app/appearance.h"
 #include "controls/edit_keys.h"
 #include "controls/myedit.h"
@@ -140,6 +141,13 @@ void TFrmName::CreateWidgets() {
     box->setText(QStringLiteral("0"));
     editNmCode_[static_cast<std::size_t>(p)] = box;
   }
+  // For screen readers: the name box by its label, the code boxes as
+  // "Code 1" to "Code 6", the label's word and their place.
+  NameByLabel(lblNm2_, editSetName_);
+  lblNm3_->setBuddy(editNmCode_[0]);
+  for (int p = 0; p < kHeroNameLength; ++p)
+    editNmCode_[static_cast<std::size_t>(p)]->setAccessibleName(LabelWords(lblNm3_->text()) + QLatin1Char(' ') +
+                                                                 QString::number(p + 1));
 
   const auto button = [this](const char* name, const QString& caption, QRect place) {
     auto* b = new QPushButton(caption, this);

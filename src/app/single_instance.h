@@ -12,6 +12,9 @@
 
 namespace kestrow::gui {
 
+// The name the editor's lock goes by: Kestrowmanda.lock.
+inline constexpr char kEditorLockName[] = "Kestrowmanda";
+
 class SingleInstanceLock {
  public:
   enum class State {

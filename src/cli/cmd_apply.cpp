@@ -25,13 +25,15 @@ HelpText ApplyHelp() {
           "Usage: kestrow-save apply FILE PATCH.json [--slot N] [--backup] [--no-history]\n"
           "\n"
           "Sets every field that PATCH.json names, the document being shaped like the\n"
-          "output of 'kestrow-save dump': edit a dump and apply it. Each field becomes\n"
-          "the assignment 'set' takes (money=N, char.C.lv=N, inv.CAT.J=N, name=TEXT,\n"
-          "name.codes=..., party=..., skills.C=OP) and is checked exactly like it; if any\n"
-          "is invalid nothing is written (exit 2). A field whose value equals what the\n"
-          "file holds is left alone, bytes and all, so values the file holds outside\n"
-          "set's ranges do not stop a patch that only repeats them. Only slots with a\n"
-          "change are written; with no change at all the file is not written.\n"
+          "output of 'kestrow-save dump': edit a dump and apply it; '-' as PATCH.json\n"
+          "reads it from standard input (kestrow-save dump FILE | jq ... | kestrow-save\n"
+          "apply FILE -). Each field becomes the assignment 'set' takes (money=N,\n"
+          "char.C.lv=N, inv.CAT.J=N, name=TEXT, name.codes=..., party=..., skills.C=OP)\n"
+          "and is checked exactly like it; if any is invalid nothing is written (exit 2).\n"
+          "A field whose value equals what the file holds is left alone, bytes and all,\n"
+          "so values the file holds outside set's ranges do not stop a patch that only\n"
+          "repeats them. Only slots with a change are written; with no change at all the\n"
+          "file is not written.\n"
           "\n"
           "Fields of a slot: money, hours, minutes, actions, hero_name {text, indices}\n"
           "(change one of the two), party, characters (each with its index, and any of\n"
@@ -53,6 +55,21 @@ HelpText ApplyHelp() {
 
 namespace {
 
+// Everything left to read from fd; false with the system's reason in `why`.
+bool ReadToEnd(int fd, std::string& text, std::string& why) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = SystemErrorText(errno);
+      return false;
+    }
+    if (got == 0) return true;
+    text.append(buf, static_cast<std::size_t>(got));
+  }
+}
+
 // The whole of a small text file; false with the system's reason in `why`.
 bool ReadTextFile(const std::string& path, std::string& text, std::string& why) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -71,29 +88,21 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& why) 
     ::close(fd);
     return false;
   }
-  char buf[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      why = SystemErrorText(errno);
-      ::close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    text.append(buf, static_cast<std::size_t>(got));
-  }
+  const bool read = ReadToEnd(fd, text, why);
   ::close(fd);
-  return true;
+  return read;
 }
 
 }  // namespace
 
 int ApplyCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const std::string& path = cl.operands[0];
-  const std::string& patchPath = cl.operands[1];
+  // "-" is standard input, for dump | jq ... | apply FILE -; it is read to
+  // its end before the save is opened, as a file would be.
+  const bool fromStdin = cl.operands[1] == "-";
+  const std::string patchPath = fromStdin ? std::string("standard input") : cl.operands[1];
   std::string text, why;
-  if (!ReadTextFile(patchPath, text, why)) {
+  if (!(fromStdin ? ReadToEnd(STDIN_FILENO, text, why) : ReadTextFile(patchPath, text, why))) {
     err << kTool << ": " << Printable(patchPath) << ": " << why << "\n";
     return kExitIo;
   }

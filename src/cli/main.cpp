@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <exception>
 #include <iostream>
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
   // tool in the middle of a write and leave the slot torn; ignored, the write
   // fails with EFBIG instead, and the core puts the old bytes back.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The system's reasons (strerror) in the user's language and character set;
+  // numbers keep the C locale's form, which JSON and the assignments use.
+  std::setlocale(LC_MESSAGES, "");
+  std::setlocale(LC_CTYPE, "");
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::ostringstream out;
   int code = kestrow::cli::kExitIo;

@@ -12,7 +12,7 @@ namespace {
 
 struct ErrorKind {
   int exitCode;
-  const char* gloss;  // the editor's message in English
+  const char* gloss;  // what the window says of it, in the tool's English
 };
 
 ErrorKind KindOf(FileError e) {
@@ -73,6 +73,9 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
 
 int ReportProblem(std::ostream& err, const std::string& path, const FileProblem& problem) {
   const ErrorKind kind = KindOf(problem.error);
+  // The tool speaks English only: the window's Japanese message for the same
+  // problem is not repeated here. The detail is the system's reason, in the
+  // language of the user's locale.
   err << kTool << ": " << Printable(path) << ": " << kind.gloss << (problem.detail.empty() ? "" : ": ")
       << Printable(problem.detail) << "\n";
   return kind.exitCode;

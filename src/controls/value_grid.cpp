@@ -46,6 +46,20 @@ bool IsNavigationKey(int key) {
   }
 }
 
+// A value cell as a screen reader names it: the label of its row, then the
+// value ("LV 99"). Qt names a table cell by its text alone, and a bare number
+// does not tell which status or item it is.
+class ValueCell : public QTableWidgetItem {
+ public:
+  QVariant data(int role) const override {
+    if (role != Qt::AccessibleTextRole || !tableWidget()) return QTableWidgetItem::data(role);
+    const QTableWidgetItem* label = tableWidget()->item(row(), 0);
+    if (!label) return text();
+    return text().isEmpty() ? label->text().trimmed() : label->text().trimmed() + QLatin1Char(' ') + text();
+  }
+  QTableWidgetItem* clone() const override { return new ValueCell(*this); }
+};
+
 }  // namespace
 
 std::uint32_t ClampCellText(const QString& text, std::uint32_t maximum) {
@@ -195,7 +209,7 @@ void ValueGrid::SetRowCount(int rows) {
     // Label cells can never become current, as fixed cells cannot.
     label->setFlags(Qt::NoItemFlags);
     setItem(r, 0, label);
-    auto* value = new QTableWidgetItem();
+    auto* value = new ValueCell();
     value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
     setItem(r, 1, value);
   }

@@ -7,6 +7,19 @@
 
 namespace kestrow {
 
+namespace {
+
+// Why a file of this size is no save: its size, or, at 0, whether it is an
+// empty file, something other than a file, or not there (the system's reason).
+std::string SizeRefusal(const std::string& path, std::uint64_t size, FileOps& ops) {
+  if (size != 0) return std::to_string(size) + " bytes";
+  struct ::stat st {};
+  if (ops.Stat(path, &st) != 0) return SystemErrorText(errno);
+  return S_ISREG(st.st_mode) ? "the file is empty" : "not a regular file";
+}
+
+}  // namespace
+
 std::uint64_t SaveFileSize(const std::string& path, FileOps& ops) {
   struct ::stat st {};
   if (path.empty() || ops.Stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
@@ -23,8 +36,7 @@ OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& o
   OpenResult result;
   const std::uint64_t size = SaveFileSize(path, ops);
   if (!SizeQualifies(size)) {
-    result.problem =
-        FileProblem{FileError::Unsupported, size == 0 ? "no regular file of that name" : std::to_string(size) + " bytes"};
+    result.problem = FileProblem{FileError::Unsupported, SizeRefusal(path, size, ops)};
     return result;
   }
   const std::size_t b = ImageOffsetFor(path, size);

@@ -63,6 +63,12 @@
   X(kLblItemSet, "表示変更 : ") \
   X(kItemNameHeader, "所持品名") \
   X(kItemCountHeader, "個数") \
+  /* what a screen reader calls the controls that have no label of their own */ \
+  X(kAccMinutes, "分") \
+  X(kAccRename, "主人公名の変更") \
+  X(kAccBulkCount, "一括設定の個数") \
+  X(kAccStatusGrid, "ステータス") \
+  X(kAccItemGrid, "所持品") \
   /* an entry box's context menu */ \
   X(kEditUndo, "元に戻す(&U)") \
   X(kEditCut, "切り取り(&T)") \

@@ -101,6 +101,34 @@ TEST(ApplyCommand, DumpEditApplyGivesWhatSetGives) {
   EXPECT_EQ(ReadFile(files.viaApply), saved);
 }
 
+TEST(ApplyCommand, ReadsThePatchFromStandardInputForADash) {
+  // dump FILE | (edit) | apply FILE -: the same file as applying it from a file.
+  TwoCopies files(MakeFileBytes(StaleImage(93)));
+  Json doc = Dump(files.viaApply);
+  doc["slots"][0]["money"] = 4242;
+  doc["slots"][1]["characters"][2]["status"]["lv"] = 77;
+  WriteText(files.patch, doc.dump());
+  RunOptions piped;
+  piped.stdinPath = files.patch;
+  const ToolRun fromStdin = RunTool({"apply", files.viaApply, "-"}, piped);
+  ASSERT_EQ(fromStdin.exitCode, 0) << fromStdin.Describe();
+  const ToolRun fromFile = RunTool({"apply", files.viaSet, files.patch});
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.Describe();
+  ExpectSameFile(files.viaApply, files.viaSet);
+  EXPECT_NE(ReadFile(files.viaApply), files.original);
+
+  // An empty or broken document on standard input is named as such, and
+  // nothing is written.
+  for (const char* text : {"", "{\"slots\": ["}) {
+    WriteText(files.patch, text);
+    const Bytes before = ReadFile(files.viaApply);
+    const ToolRun broken = RunTool({"apply", files.viaApply, "-"}, piped);
+    EXPECT_EQ(broken.exitCode, 2) << broken.Describe();
+    EXPECT_TRUE(Contains(broken.err, "standard input: not valid JSON")) << broken.Describe();
+    EXPECT_EQ(ReadFile(files.viaApply), before);
+  }
+}
+
 // Every row: an edit of a dump of both slots, the assignments set is given
 // for the same result (empty: the file must not change at all).
 struct RoundTripRow {

@@ -123,7 +123,7 @@ TEST_P(ChangedWhileEditing, SetRefusesAndLeavesTheFileAsTheOtherProgramLeftIt) {
   const ToolRun run = running.get();
 
   EXPECT_EQ(run.exitCode, 3) << run.Describe();
-  EXPECT_TRUE(Contains(run.err, "the file changed after it was read")) << run.Describe();
+  EXPECT_TRUE(Contains(run.err, "the file changed after it was read; not saved")) << run.Describe();
   EXPECT_TRUE(Contains(run.err, row.detail)) << run.Describe();
   EXPECT_TRUE(Contains(run.err, "nothing was written")) << run.Describe();
   EXPECT_FALSE(Contains(run.out, "saved")) << run.Describe();

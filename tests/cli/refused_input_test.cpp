@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "fixtures.h"
 #include "run_tool.h"
-#include "storage/save_file.h"
 
 namespace kestrow::test {
 namespace {
@@ -64,6 +64,9 @@ TEST_P(BadInput, Refused) {
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, row.exitCode) << run.Describe();
   EXPECT_TRUE(Contains(run.err, row.message)) << run.Describe();
+  // In English only: not the window's Japanese words beside the tool's.
+  EXPECT_TRUE(std::all_of(run.err.begin(), run.err.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      << run.Describe();
   EXPECT_FALSE(Contains(run.out, "saved")) << run.Describe();
 
   if (row.needsDeniedRead) {
@@ -90,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::filesystem::create_directory(d / "folder.sav");
                  return (d / "folder.sav").string();
                },
-               {"set", "FILE", "money=1"}, 3, "not a supported save file"},
+               {"set", "FILE", "money=1"}, 3, "not a supported save file: not a regular file"},
         BadRow{"fifo",
                [](const TempDir& d) {
                  const auto p = (d / "pipe.sav").string();
@@ -115,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                },
                {"set", "FILE", "money=1"}, 4, "Permission denied", true},
         BadRow{"size_0", [](const TempDir& d) { return Write(d, "empty.sav", {}); }, {"set", "FILE", "money=1"}, 3,
-               "not a supported save file"},
+               "not a supported save file: the file is empty"},
         BadRow{"size_8191",
                [](const TempDir& d) { return Write(d, "short.sav", MakeFileBytes(MakeImage(21), 8191)); },
                {"set", "FILE", "money=1"}, 3, "8191 bytes"},

@@ -49,7 +49,8 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options)
 
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int devNull = open(options.stdinPath.empty() ? "/dev/null" : options.stdinPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (devNull < 0) throw std::runtime_error("cannot open " + options.stdinPath);
   int outFile = -1;
   if (!options.stdoutPath.empty()) {
     outFile = open(options.stdoutPath.c_str(), O_WRONLY | O_CLOEXEC);

@@ -31,6 +31,7 @@ struct RunOptions {
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in the child
   bool ignoreSigxfsz = true;            // with the limit: SIGXFSZ ignored, as `trap '' XFSZ` does
   std::string stdoutPath;               // send stdout to this file instead of collecting it
+  std::string stdinPath;                // read stdin from this file instead of /dev/null
   int timeoutSeconds = 20;
   // Run the tool as this user, with the group of the same number and no
   // supplementary groups: how a test running as root sees what permissions

@@ -42,7 +42,8 @@ class StartOptionsTest : public QObject {
     QTest::newRow("a file named --help") << QStringList{"--help"} << "file" << "editor";
     QTest::newRow("--help second") << QStringList{"game.sav", "--help"} << "" << "editor";
     QTest::newRow("-v") << QStringList{"-v"} << "" << "editor";
-    QTest::newRow("-h") << QStringList{"-h"} << "" << "editor";
+    QTest::newRow("-h") << QStringList{"-h"} << "" << "help";
+    QTest::newRow("a file named -h") << QStringList{"-h"} << "file" << "editor";
     QTest::newRow("--VERSION") << QStringList{"--VERSION"} << "" << "editor";
     QTest::newRow("--version=1") << QStringList{"--version=1"} << "" << "editor";
     QTest::newRow("no argument") << QStringList{} << "" << "editor";
@@ -78,10 +79,56 @@ class StartOptionsTest : public QObject {
       QCOMPARE(out, kVersionText);
     } else {
       QVERIFY2(out.startsWith("Usage: kestrowmanda-editor [FILE]\n"), out.constData());
-      QVERIFY(out.contains("  --version  print the version and exit\n"));
+      QVERIFY(out.contains("  -h, --help  print this text and exit\n"));
       QVERIFY(out.endsWith("\n"));
     }
     QCOMPARE(running_.state(), QProcess::Running);
+  }
+
+  // Without a font that covers Japanese the editor says so on standard error,
+  // once; with one it says nothing. Fonts are chosen with a fontconfig file.
+  void saysWhenNoJapaneseFont_data() {
+    QTest::addColumn<QString>("fonts");  // the one font folder, or "" for the system's
+    QTest::addColumn<int>("lines");
+    QTest::newRow("the system's fonts") << "" << 0;
+    QTest::newRow("no font at all") << "empty" << 1;
+    if (QDir(QStringLiteral("/usr/share/fonts/truetype/dejavu")).exists())
+      QTest::newRow("Latin fonts only") << "/usr/share/fonts/truetype/dejavu" << 1;
+  }
+  void saysWhenNoJapaneseFont() {
+    QFETCH(QString, fonts);
+    QFETCH(int, lines);
+    EditorEnvironment own;  // a lock of its own beside the running editor's
+    kestrow::test::TempDir dir;
+    if (!fonts.isEmpty()) {
+      const QString folder = fonts == "empty" ? QString::fromStdString((dir / "fonts").string()) : fonts;
+      QVERIFY(QDir().mkpath(folder));
+      const QString conf = QString::fromStdString((dir / "fonts.conf").string());
+      QFile file(conf);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig><dir>%1</dir><cachedir>%2</cachedir></fontconfig>\n")
+                     .arg(folder, QString::fromStdString((dir / "cache").string()))
+                     .toUtf8());
+      file.close();
+      own.env.insert(QStringLiteral("FONTCONFIG_FILE"), conf);
+    }
+    QProcess p;
+    QVERIFY(own.Start(p));
+    QVERIFY2(WaitForLock(p), "the editor never took its lock");
+    const QByteArray line = "no font covering Japanese is installed";
+    QByteArray err;
+    // The line comes as the window is made: wait for it, or long enough for it.
+    (void)QTest::qWaitFor(
+        [&] {
+          err += p.readAllStandardError();
+          return err.contains(line);
+        },
+        lines ? 15000 : 3000);
+    p.kill();
+    p.waitForFinished(5000);
+    err += p.readAllStandardError();
+    QCOMPARE(err.count(line), lines);
+    if (lines) QVERIFY(err.contains("install fonts-ipafont-gothic or fonts-noto-cjk"));
   }
 
   // A version that could not be written is not reported as printed.

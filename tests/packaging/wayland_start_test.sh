@@ -2,8 +2,8 @@
 # Usage: wayland_start_test.sh EDITOR SAVE
 # Starts Debian's weston with its headless backend, runs the editor on it
 # through Qt's Wayland platform plugin with a copy of SAVE, and checks that it
-# mapped a window with a drawn buffer and kept running (WAYLAND_DEBUG shows
-# the requests it sent). Exit 77 (skipped)
+# mapped a window with a drawn buffer, kept running and named itself by its
+# desktop entry (WAYLAND_DEBUG shows the requests it sent). Exit 77 (skipped)
 # without weston or the plugin (qt6-wayland).
 set -euo pipefail
 editor=$1
@@ -55,4 +55,11 @@ if [ "$drawn" -eq 0 ] || [ "$running" -eq 0 ]; then
   [ "$running" -eq 1 ] || echo "the editor ended by itself"
   exit 1
 fi
-echo "the editor ran on weston through Qt's Wayland plugin and drew its window"
+# The compositor knows the window by the desktop entry's name, which finds
+# the entry's name and icon for the task bar.
+if ! grep -q 'xdg_toplevel@[0-9]*\.set_app_id("org\.kestrowmanda\.SaveEditor")' "$work/editor.log"; then
+  grep -o 'xdg_toplevel@[0-9]*\.set_app_id([^)]*)' "$work/editor.log" || echo "no set_app_id"
+  echo "the window's app id is not the desktop entry's name"
+  exit 1
+fi
+echo "the editor ran on weston through Qt's Wayland plugin and drew its window, app id org.kestrowmanda.SaveEditor"

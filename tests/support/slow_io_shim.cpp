@@ -108,6 +108,22 @@ int open64(const char* path, int flags, ...) {
   return real(path, flags, mode);
 }
 
+// The checked forms that _FORTIFY_SOURCE (on in every build) makes of an
+// open whose flags are known only at run time, as the tool's file layer's are.
+int __open_2(const char* path, int flags) {
+  BeforeOpen(path, flags);
+  using Fn = int (*)(const char*, int);
+  static const Fn real = Next<Fn>("__open_2");
+  return real(path, flags);
+}
+
+int __open64_2(const char* path, int flags) {
+  BeforeOpen(path, flags);
+  using Fn = int (*)(const char*, int);
+  static const Fn real = Next<Fn>("__open64_2");
+  return real(path, flags);
+}
+
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
   using Fn = ssize_t (*)(int, const void*, size_t, off_t);
   static const Fn real = Next<Fn>("pwrite");
