@@ -7,7 +7,8 @@ namespace kestrow {
 // Shift_JIS order, run by run. The gaps between the runs are characters a
 // hero name cannot hold (among the kana the small ゎ, ゐ, ゑ and their
 // katakana forms). UTF-8 forms follow code page 932, so 81 60 is U+FF5E and
-// 81 7C is U+FF0D.
+// 81 7C is U+FF0D. The rows follow the code table, not clang-format.
+// clang-format off
 constexpr std::array<NameChar, kNameCharCount> kNameChars = {{
     // 1: 81 40, code 320
     {0x81, 0x40, "　"},
@@ -95,6 +96,7 @@ constexpr std::array<NameChar, kNameCharCount> kNameChars = {{
     {0x87, 0x54, "Ⅰ"}, {0x87, 0x55, "Ⅱ"}, {0x87, 0x56, "Ⅲ"}, {0x87, 0x57, "Ⅳ"}, {0x87, 0x58, "Ⅴ"},
     {0x87, 0x59, "Ⅵ"}, {0x87, 0x5A, "Ⅶ"}, {0x87, 0x5B, "Ⅷ"}, {0x87, 0x5C, "Ⅸ"}, {0x87, 0x5D, "Ⅹ"},
 }};
+// clang-format on
 
 namespace {
 
