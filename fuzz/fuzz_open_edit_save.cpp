@@ -29,6 +29,7 @@
 #include "fields/hero_name.h"
 #include "fields/inventory.h"
 #include "fields/name_table.h"
+#include "fields/presets.h"
 #include "fields/progress.h"
 #include "fields/skills.h"
 #include "format/file_layout.h"

@@ -1,3 +1,4 @@
+// TFrmName, the rename dialog.
 #include "app/rename_dialog.h"
 
 #include <QEvent>
@@ -16,6 +17,7 @@
 #include "controls/myedit.h"
 #include "controls/numeric_text.h"
 #include "controls/qt_text.h"
+#include "fields/full_width.h"
 #include "fields/name_table.h"
 
 namespace kestrow::gui {

@@ -221,4 +221,15 @@ bool IsValidUtf8(std::string_view utf8) {
   return true;
 }
 
+char32_t CodePointOf(std::string_view utf8Char) {
+  if (utf8Char.empty() || SequenceLength(utf8Char) != utf8Char.size()) return 0xFFFD;
+  const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8Char[i])); };
+  switch (utf8Char.size()) {
+    case 1: return b(0);
+    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  }
+}
+
 }  // namespace kestrow
