@@ -1,4 +1,4 @@
-// The main window's widgets: where each lies, its caption and its limits.
+// TFrmMain's widgets: where each lies, its caption and its limits.
 #include "app/frm_main.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// TFrmName, the rename dialog.
 #include "app/rename_dialog.h"
 
 #include <QEvent>
@@ -17,6 +18,7 @@
 #include "controls/myedit.h"
 #include "controls/numeric_text.h"
 #include "controls/qt_text.h"
+#include "fields/full_width.h"
 #include "fields/name_table.h"
 
 namespace kestrow::gui {

@@ -39,6 +39,9 @@ int ReportProblem(std::ostream& err, const std::string& path, const FileProblem&
 // state the file is and what the user can do about it. Returns the exit code.
 int ReportSaveFailure(std::ostream& err, const std::string& path, const SaveOutcome& outcome);
 
+// A checksum as every command prints it: "0x1234ABCD".
+std::string Hex32(std::uint32_t v);
+
 // "CRC 0x1234ABCD matches", or what the contents give instead.
 std::string CrcState(std::uint32_t stored, std::uint32_t computed);
 
