@@ -1,0 +1,34 @@
+#include "format/file_placement.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace kestrow {
+
+SaveImage ImageFromFile(std::span<const std::uint8_t> file, std::size_t offset) {
+  assert(file.size() >= offset + kSlotAreaFileOffset + kSlotAreaSize);
+  SaveImage image;
+  const auto at = [&](std::size_t position) { return file.begin() + static_cast<std::ptrdiff_t>(offset + position); };
+  std::copy_n(at(kHeaderFileOffset), kHeaderSize, image.header.begin());
+  std::copy_n(at(kCommonFileOffset), kCommonSize, image.common.begin());
+  std::copy_n(at(kSlotAreaFileOffset), kSlotAreaSize, image.slots.begin());
+  return image;
+}
+
+std::vector<FilePiece> SavePieces(const SaveImage& image, std::size_t offset, std::size_t slot, bool writeCommon) {
+  std::vector<FilePiece> pieces;
+  if (writeCommon) pieces.push_back({offset + kCommonFileOffset, image.common});
+  pieces.push_back({offset + kSlotAreaFileOffset + slot * kSlotSize, image.Slot(slot)});
+  return pieces;
+}
+
+unsigned DifferingParts(const SaveImage& a, const SaveImage& b) {
+  unsigned parts = 0;
+  if (a.header != b.header) parts |= kPartHeader;
+  if (a.common != b.common) parts |= kPartCommon;
+  if (!std::equal(a.Slot(0).begin(), a.Slot(0).end(), b.Slot(0).begin())) parts |= kPartSlot1;
+  if (!std::equal(a.Slot(1).begin(), a.Slot(1).end(), b.Slot(1).begin())) parts |= kPartSlot2;
+  return parts;
+}
+
+}  // namespace kestrow
