@@ -14,7 +14,12 @@ packages=(
   qt6-wayland weston
   appstream desktop-file-utils
   man-db
+  emscripten chromium
 )
+# The browser edition's page is built with npm; a Node.js from elsewhere is
+# used as it is (Debian's npm would replace it).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,108 @@
+// Where a save comes from and goes to. A file with a FileSystemFileHandle
+// (the picker or a drop in Chromium) is written in place; any other is saved
+// as a download under its own name.
+
+export interface OpenedFile {
+  name: string;
+  bytes: Uint8Array;                 // as read at open, or as last saved
+  handle: FileSystemFileHandle | null;
+}
+
+interface PickerWindow {
+  showOpenFilePicker?: (options: object) => Promise<FileSystemFileHandle[]>;
+}
+
+interface HandleItem { getAsFileSystemHandle?: () => Promise<FileSystemHandle | null> }
+
+export async function readHandle(handle: FileSystemFileHandle): Promise<OpenedFile> {
+  const file = await handle.getFile();
+  return { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()), handle };
+}
+
+// The open dialog's filter, with every other file still choosable: what is
+// opened is decided by its size and contents, as on the desktop.
+export async function pickFile(filterName: string): Promise<OpenedFile | null> {
+  const w = window as unknown as PickerWindow;
+  if (w.showOpenFilePicker) {
+    try {
+      const [handle] = await w.showOpenFilePicker({
+        types: [{ description: filterName, accept: { "application/octet-stream": [".sav", ".dsv", ".nsd"] } }],
+        multiple: false,
+      });
+      return await readHandle(handle);
+    } catch (e) {
+      if (e instanceof DOMException && e.name === "AbortError") return null;
+      throw e;
+    }
+  }
+  return new Promise((resolve) => {
+    const input = document.createElement("input");
+    input.type = "file";
+    input.accept = ".sav,.dsv,.nsd";
+    input.addEventListener("change", async () => {
+      const file = input.files?.[0];
+      resolve(file ? { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()), handle: null } : null);
+    });
+    input.addEventListener("cancel", () => resolve(null));
+    input.click();
+  });
+}
+
+// The one file a drop carries, when that is all it carries; several files, a
+// folder or text are refused.
+export function droppedItem(data: DataTransfer | null): DataTransferItem | null {
+  if (!data) return null;
+  const items = [...data.items];
+  if (items.length !== 1 || items[0].kind !== "file") return null;
+  return items[0];
+}
+
+export async function readDropped(item: DataTransferItem): Promise<OpenedFile | null> {
+  const asHandle = (item as unknown as HandleItem).getAsFileSystemHandle;
+  const file = item.getAsFile();
+  const pending = asHandle ? asHandle.call(item) : Promise.resolve(null);
+  const handle = await pending.catch(() => null);
+  if (handle) {
+    if (handle.kind !== "file") return null;
+    return readHandle(handle as FileSystemFileHandle);
+  }
+  if (!file) return null;
+  // A folder comes as a File that cannot be read.
+  try {
+    return { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()), handle: null };
+  } catch {
+    return null;
+  }
+}
+
+// Writes pieces at their places, keeping every other byte of the file (or,
+// for a whole file, none of them). The browser writes a copy and puts it in
+// place on close, so a failed write leaves the file as it was.
+export async function writeInPlace(handle: FileSystemFileHandle,
+                                   pieces: { position: number; data: Uint8Array }[],
+                                   wholeFile = false): Promise<void> {
+  const h = handle as FileSystemFileHandle & {
+    requestPermission?: (d: { mode: string }) => Promise<PermissionState>;
+  };
+  if (h.requestPermission && (await h.requestPermission({ mode: "readwrite" })) !== "granted")
+    throw new DOMException("permission", "NotAllowedError");
+  const writable = await handle.createWritable({ keepExistingData: !wholeFile });
+  try {
+    for (const p of pieces) await writable.write({ type: "write", position: p.position, data: p.data as Uint8Array<ArrayBuffer> });
+    await writable.close();
+  } catch (e) {
+    await writable.abort().catch(() => {});
+    throw e;
+  }
+}
+
+export function download(name: string, bytes: Uint8Array): void {
+  const url = URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: "application/octet-stream" }));
+  const a = document.createElement("a");
+  a.href = url;
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10_000);
+}
