@@ -21,7 +21,7 @@ cmake -S "$here" -B "$build" \
   -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
   -DKESTROW_BUILD_GUI="$gui" -DKESTROW_BUILD_TESTS=ON -DKESTROW_BUILD_BENCH=OFF \
-  -DKESTROW_BUILD_FUZZ=ON >/dev/null
+  -DKESTROW_BUILD_FUZZ=ON -DKESTROW_TEST_WEB=OFF >/dev/null
 
 # Also for the test discovery that runs the test programs during the build.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1}

@@ -1,8 +1,19 @@
 // The browser edition's tests: Debian's Chromium, headless, against the built
 // site served by serve.mjs, which Playwright starts and stops.
+import { createServer } from "node:net";
 import { defineConfig } from "@playwright/test";
 
-const port = Number(process.env.KESTROW_WEB_TEST_PORT ?? 8097);
+// A port nobody uses, chosen once: the workers inherit it with the environment.
+async function freePort(): Promise<number> {
+  return new Promise((resolve) => {
+    const s = createServer().listen(0, "127.0.0.1", () => {
+      const { port } = s.address() as { port: number };
+      s.close(() => resolve(port));
+    });
+  });
+}
+process.env.KESTROW_WEB_TEST_PORT ??= String(await freePort());
+const port = Number(process.env.KESTROW_WEB_TEST_PORT);
 const site = process.env.KESTROW_WEB_SITE ?? "../../build-web/site";
 
 export default defineConfig({
