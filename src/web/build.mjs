@@ -9,6 +9,24 @@ import { fileURLToPath } from "node:url";
 import * as esbuild from "esbuild";
 
 const here = dirname(fileURLToPath(import.meta.url));
+
+// The desktop icon as the PNGs a phone's home screen asks for, drawn by the
+// same Chromium the tests use.
+async function renderIcons(svg, dir) {
+  const { chromium } = await import("playwright-core");
+  const browser = await chromium.launch({ executablePath: process.env.KESTROW_CHROMIUM ?? "/usr/bin/chromium" });
+  try {
+    const markup = readFileSync(svg, "utf8");
+    for (const size of [192, 512]) {
+      const page = await browser.newPage({ viewport: { width: size, height: size } });
+      await page.setContent(`<style>html,body{margin:0;background:transparent}svg{width:${size}px;height:${size}px;display:block}</style>${markup}`);
+      await page.screenshot({ path: join(dir, `icon-${size}.png`), omitBackground: true });
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+  }
+}
 const [coreDir, siteDir] = process.argv.slice(2).map((p) => resolve(p));
 if (!coreDir || !siteDir) throw new Error("usage: node build.mjs CORE_DIR SITE_DIR");
 
@@ -27,7 +45,9 @@ for (const name of readdirSync(join(here, "static"))) {
   const text = readFileSync(join(here, "static", name), "utf8");
   writeFileSync(join(siteDir, name), text.replaceAll("@TITLE@", title));
 }
-copyFileSync(join(here, "../../packaging/org.kestrowmanda.SaveEditor.svg"), join(siteDir, "icon.svg"));
+const icon = join(here, "../../packaging/org.kestrowmanda.SaveEditor.svg");
+copyFileSync(icon, join(siteDir, "icon.svg"));
+await renderIcons(icon, siteDir);
 for (const name of ["kestrow_core.js", "kestrow_core.wasm"]) copyFileSync(join(coreDir, name), join(siteDir, name));
 
 await esbuild.build({

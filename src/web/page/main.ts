@@ -10,6 +10,7 @@ async function start(): Promise<void> {
   const window_ = new MainWindow(core, core.tables(), T);
   document.getElementById("app")!.replaceChildren(window_.element);
   document.body.dataset.ready = "true";
+  performance.mark("kestrow-usable");
   if ("serviceWorker" in navigator && location.protocol !== "file:")
     navigator.serviceWorker.register("./sw.js").catch(() => {});
 }

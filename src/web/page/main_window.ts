@@ -268,6 +268,7 @@ export class MainWindow {
       const T = this.T;
       const question = arg(T.SaveQuestion, this.slot + 1);
       if ((await ask(T.SaveCaption, question, [T.WebYes, T.WebNo], 0, 1)) !== 0) return;
+      performance.mark("kestrow-save-start");
       this.commitCharacter();
       this.commitInventory();
       this.commitProgress();
@@ -323,6 +324,7 @@ export class MainWindow {
       }
       this.session.saved(this.slot, common);
       file.bytes = expected;
+      performance.measure("kestrow-save", "kestrow-save-start");
       return;
     }
   }
@@ -340,6 +342,7 @@ export class MainWindow {
     download(file.name, bytes);
     this.session.saved(this.slot, common);
     file.bytes = bytes;
+    performance.measure("kestrow-save", "kestrow-save-start");
     await report(commandName(this.T.MenuSave), arg(this.T.WebDownloaded, file.name), this.T.Ok);
   }
 
