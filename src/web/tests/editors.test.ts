@@ -216,3 +216,32 @@ test("保存確認 いいえ writes nothing", async ({ page }) => {
   await expect(box).toHaveCount(0);
   expect(downloads).toBe(0);
 });
+
+test("the bulk count follows the category; a cancelled rename changes nothing", async ({ page }) => {
+  await startPage(page);
+  await openByPicker(page, "game.dsv", demo);
+  await items(page);
+  await typeInto(page, "所持品一括設定", "45");
+  await expect(cell(page, "所持品一括設定")).toHaveValue("31");
+  await page.getByLabel("表示変更", { exact: true }).selectOption({ index: 6 });
+  await typeInto(page, "所持品一括設定", "50");
+  await expect(cell(page, "所持品一括設定")).toHaveValue("50");
+  await page.getByLabel("表示変更", { exact: true }).selectOption({ index: 1 });
+  await expect(cell(page, "所持品一括設定")).toHaveValue("31");
+
+  const name = page.getByLabel("主人公名", { exact: true });
+  const before = await name.inputValue();
+  await page.getByRole("button", { name: "名前変更" }).click();
+  await dialog(page, "名前変更").getByLabel("名前", { exact: true }).fill("かな");
+  await page.keyboard.press("Escape");
+  await expect(dialog(page, "名前変更")).toHaveCount(0);
+  await expect(name).toHaveValue(before);
+  // Seven kana: the text keeps what six two-byte characters take.
+  await page.getByRole("button", { name: "名前変更" }).click();
+  const box = dialog(page, "名前変更").getByLabel("名前", { exact: true });
+  await box.fill("");
+  await box.pressSequentially("あいうえおかき");
+  await expect(box).toHaveValue("あいうえおか");
+  await box.press("Tab");
+  await expect(dialog(page, "名前変更").getByLabel("Code 6", { exact: true })).toHaveValue("86");
+});
