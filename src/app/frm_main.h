@@ -16,6 +16,7 @@
 #include "storage/version_store.h"
 
 class QAction;
+class QCoreApplication;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -68,7 +69,7 @@ class TFrmMain : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  // Construction
+  // Construction (frm_main_layout.cpp: where each widget lies)
   void SetUpWindow();
   void CreateMenus();
   void CreateCharacterTab();
@@ -83,7 +84,7 @@ class TFrmMain : public QMainWindow {
   void UpdateEnabledStates();
   void FocusPageControl();
 
-  // File, slot and save
+  // File, slot and save (frm_main_files.cpp)
   void menuOpenClick();
   void menuSaveClick();
   void menuExitClick();
@@ -96,15 +97,19 @@ class TFrmMain : public QMainWindow {
   void WriteCurrentSlot(bool writeCommon);
   VersionStore* VersionsToKeep();
   void TakeOpenFailureSteps(const FileProblem& problem);
+  void ReportError(const QString& text);
+
+  // A dropped save (frm_main_drop.cpp)
+  void InstallDragFilter(QCoreApplication& app);
   bool AnswerFileDrag(QDropEvent* event);
   void OpenDroppedFile(const QString& path);
-  void ReportError(const QString& text);
 
   // The numeric entry boxes
   void edtStChange(int tag);
   void edtStDblClick(int tag);
 
-  // The editors: each shows one part of the current slot and commits it back.
+  // The editors: each shows one part of the current slot and commits it back
+  // (frm_main_editors.cpp).
   SlotSpan CurrentSlot() { return image_.Slot(slot_); }
   void ShowCharacter();
   void CommitCharacter();

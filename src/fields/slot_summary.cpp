@@ -1,7 +1,5 @@
 #include "fields/slot_summary.h"
 
-#include <algorithm>
-
 #include "fields/hero_name.h"
 #include "fields/progress.h"
 #include "format/file_layout.h"
@@ -15,10 +13,7 @@ std::array<SlotSummary, kSlotCount> SummarizeSave(std::string_view savePath, std
   bool save = false;
   if (SizeQualifies(bytes.size())) {
     const std::size_t b = ImageOffsetFor(savePath, bytes.size());
-    SaveImage image;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(b + kHeaderFileOffset), kHeaderSize, image.header.begin());
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(b + kSlotAreaFileOffset), kSlotAreaSize,
-                image.slots.begin());
+    const SaveImage image = ImageFromFile(bytes, b);
     if (HeaderValid(image)) {
       for (std::size_t s = 0; s < kSlotCount; ++s) {
         const ConstSlotSpan slot = image.Slot(s);

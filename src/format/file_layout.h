@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "format/save_image.h"
 #include "format/slot_map.h"
 
 namespace kestrow {
@@ -19,5 +21,12 @@ constexpr bool SizeQualifies(std::uint64_t size) { return size >= kMinFileSize &
 std::string_view FileExtension(std::string_view path);
 // 154 for a ".sav" (any case) of exactly 8346 bytes, 0 otherwise.
 std::size_t ImageOffsetFor(std::string_view path, std::uint64_t size);
+
+// The image's three regions as they lie in a file whose image starts at
+// imageOffset: header, common block and slot area. file must hold them all
+// (imageOffset + kSlotAreaFileOffset + kSlotAreaSize bytes at least).
+SaveImage ImageFromFile(std::span<const std::uint8_t> file, std::size_t imageOffset);
+// Copies the image's regions into a whole file's bytes; every other byte stays.
+void PlaceImage(const SaveImage& image, std::span<std::uint8_t> file, std::size_t imageOffset);
 
 }  // namespace kestrow

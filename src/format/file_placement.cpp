@@ -1,19 +1,8 @@
 #include "format/file_placement.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace kestrow {
-
-SaveImage ImageFromFile(std::span<const std::uint8_t> file, std::size_t offset) {
-  assert(file.size() >= offset + kSlotAreaFileOffset + kSlotAreaSize);
-  SaveImage image;
-  const auto at = [&](std::size_t position) { return file.begin() + static_cast<std::ptrdiff_t>(offset + position); };
-  std::copy_n(at(kHeaderFileOffset), kHeaderSize, image.header.begin());
-  std::copy_n(at(kCommonFileOffset), kCommonSize, image.common.begin());
-  std::copy_n(at(kSlotAreaFileOffset), kSlotAreaSize, image.slots.begin());
-  return image;
-}
 
 std::vector<FilePiece> SavePieces(const SaveImage& image, std::size_t offset, std::size_t slot, bool writeCommon) {
   std::vector<FilePiece> pieces;

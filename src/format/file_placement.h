@@ -1,7 +1,7 @@
 #pragma once
-// The image's parts at their places in a file's bytes, for a front end that
-// holds the whole file in memory (the browser edition): reading the image out
-// of the bytes, the pieces a save writes, and which parts two images differ in.
+// For a front end that holds the whole file in memory (the browser edition):
+// the pieces a save writes at their file positions, and which parts two
+// images differ in. Reading the image out of the bytes is file_layout's.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +11,6 @@
 #include "format/save_image.h"
 
 namespace kestrow {
-
-// The image in a file's bytes at image offset `offset`; the bytes must be at
-// least offset + 80 + 4544 long, as every size that qualifies is.
-SaveImage ImageFromFile(std::span<const std::uint8_t> file, std::size_t offset);
 
 // What a save of `slot` writes: the slot, and the common block when asked,
 // each at its file position. Nothing else of the file is touched.

@@ -58,7 +58,7 @@ TEST_P(CopySlotCommand, WritesTheSourceOverTheTargetWithAFreshChecksum) {
   const ConstSlotSpan source = std::as_const(image).Slot(row.from);
   std::copy(source.begin(), source.end(), expected.Slot(row.to).begin());
   Bytes expectedFile = file;
-  PlaceImage(expectedFile, expected, row.imageOffset);
+  kestrow::PlaceImage(expected, expectedFile, row.imageOffset);
   const Bytes after = ReadFile(path);
   EXPECT_EQ(after, expectedFile) << "differs at " << DiffRanges(after, expectedFile);
 

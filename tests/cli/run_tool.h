@@ -4,11 +4,14 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fields/hero_name.h"
 #include "fixtures.h"
 
 namespace kestrow::test {
@@ -59,6 +62,16 @@ inline SaveImage StaleImage(std::uint32_t seed, bool slot1 = true, bool slot2 = 
   image.Slot(0)[kSlotCrcOffset] ^= 0x5A;
   image.Slot(1)[kSlotCrcOffset] ^= 0x5A;
   return image;
+}
+
+// A valid file: header, both slots present, checksums right.
+inline Bytes GoodFile() { return MakeFileBytes(MakeImage(21)); }
+
+// A hero name from its first few indices, the rest 0.
+inline HeroName HeroNameOf(std::initializer_list<int> indices) {
+  HeroName name{};
+  std::copy(indices.begin(), indices.end(), name.begin());
+  return name;
 }
 
 inline bool Contains(const std::string& text, const std::string& part) {

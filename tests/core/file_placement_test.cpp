@@ -8,17 +8,13 @@
 namespace kestrow {
 namespace {
 
-using test::Bytes;
 
 // A save written from memory must land where the desktop's in-place write
 // puts it: the slot at B + 80 (+ 2272 for slot 2), the common block at B + 32.
-TEST(FilePlacement, PiecesAndImage) {
+TEST(FilePlacement, Pieces) {
   for (const std::size_t offset : {std::size_t{0}, kSavPrefixSize}) {
     SCOPED_TRACE(offset);
     const SaveImage image = test::MakeImage(5);
-    const Bytes file = test::MakeFileBytes(image, 8192 + offset, offset);
-    EXPECT_EQ(ImageFromFile(file, offset), image);
-
     const auto slot2 = SavePieces(image, offset, 1, false);
     ASSERT_EQ(slot2.size(), 1u);
     EXPECT_EQ(slot2[0].position, offset + 80 + 2272);

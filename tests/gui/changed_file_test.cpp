@@ -32,7 +32,7 @@ Bytes WrittenByAnotherProgram(const SaveOnDisk& save, std::uint32_t money) {
     UpdateSlotCrc(other.Slot(s));
   }
   Bytes bytes = save.bytes;
-  kestrow::test::PlaceImage(bytes, other, save.offset);
+  kestrow::PlaceImage(other, bytes, save.offset);
   return bytes;
 }
 

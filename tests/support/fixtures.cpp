@@ -37,15 +37,9 @@ SaveImage MakeImage(std::uint32_t seed, bool slot1Present, bool slot2Present) {
   return image;
 }
 
-void PlaceImage(Bytes& file, const SaveImage& image, std::size_t b) {
-  std::copy(image.header.begin(), image.header.end(), file.begin() + static_cast<std::ptrdiff_t>(b));
-  std::copy(image.common.begin(), image.common.end(), file.begin() + static_cast<std::ptrdiff_t>(b + 32));
-  std::copy(image.slots.begin(), image.slots.end(), file.begin() + static_cast<std::ptrdiff_t>(b + 80));
-}
-
 Bytes MakeFileBytes(const SaveImage& image, std::size_t fileSize, std::size_t imageOffset, std::uint32_t seed) {
   Bytes file = NoiseBytes(fileSize, seed);
-  if (imageOffset + 80 + kSlotAreaSize <= fileSize) PlaceImage(file, image, imageOffset);
+  if (imageOffset + kSlotAreaFileOffset + kSlotAreaSize <= fileSize) kestrow::PlaceImage(image, file, imageOffset);
   return file;
 }
 

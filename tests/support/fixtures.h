@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "format/file_layout.h"
 #include "format/save_image.h"
 
 namespace kestrow::test {
@@ -23,8 +24,6 @@ SaveImage MakeImage(std::uint32_t seed = 1, bool slot1Present = true, bool slot2
 // A whole file: noise of `fileSize` bytes with the image placed at `imageOffset`.
 Bytes MakeFileBytes(const SaveImage& image, std::size_t fileSize = 8192, std::size_t imageOffset = 0,
                     std::uint32_t seed = 7);
-// The file bytes with the image's header, common block and slots written at imageOffset.
-void PlaceImage(Bytes& file, const SaveImage& image, std::size_t imageOffset);
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadFile(const std::filesystem::path& path);
