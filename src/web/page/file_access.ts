@@ -19,14 +19,22 @@ export async function readHandle(handle: FileSystemFileHandle): Promise<OpenedFi
   return { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()), handle };
 }
 
+// The window's open dialog filter, "name|*.sav;*.dsv;*nsd", as the endings a
+// browser's picker takes (it knows no "*nsd", so that one becomes ".nsd").
+function filterEndings(filter: string): { name: string; endings: string[] } {
+  const [name, patterns = ""] = filter.split("|");
+  return { name, endings: patterns.split(";").map((p) => p.replace(/^\*\.?/, ".")) };
+}
+
 // The open dialog's filter, with every other file still choosable: what is
 // opened is decided by its size and contents, as on the desktop.
-export async function pickFile(filterName: string): Promise<OpenedFile | null> {
+export async function pickFile(filter: string): Promise<OpenedFile | null> {
+  const { name, endings } = filterEndings(filter);
   const w = window as unknown as PickerWindow;
   if (w.showOpenFilePicker) {
     try {
       const [handle] = await w.showOpenFilePicker({
-        types: [{ description: filterName, accept: { "application/octet-stream": [".sav", ".dsv", ".nsd"] } }],
+        types: [{ description: name, accept: { "application/octet-stream": endings } }],
         multiple: false,
       });
       return await readHandle(handle);
@@ -38,7 +46,7 @@ export async function pickFile(filterName: string): Promise<OpenedFile | null> {
   return new Promise((resolve) => {
     const input = document.createElement("input");
     input.type = "file";
-    input.accept = ".sav,.dsv,.nsd";
+    input.accept = endings.join(",");
     input.addEventListener("change", async () => {
       const file = input.files?.[0];
       resolve(file ? { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()), handle: null } : null);

@@ -219,7 +219,7 @@ export class MainWindow {
 
   private async menuOpenClick(): Promise<void> {
     await this.run(async () => {
-      const opened = await pickFile(this.T.SaveFileFilter.split("|")[0]);
+      const opened = await pickFile(this.T.SaveFileFilter);
       if (opened) await this.openSaveFile(opened);
     });
   }
@@ -363,7 +363,7 @@ export class MainWindow {
       const T = this.T;
       let target = this.file;
       if (!target) {
-        target = await pickFile(T.SaveFileFilter.split("|")[0]);
+        target = await pickFile(T.SaveFileFilter);
         if (!target) return;
       }
       this.finishEdits();

@@ -2,6 +2,8 @@
 // IndexedDB, the newest few per file name. Each carries its length and
 // SHA-256, checked before it is handed back.
 
+// As many as the desktop keeps (kVersionsKept in storage, a layer the page
+// cannot link).
 export const kKeptPerFile = 20;
 
 export interface KeptVersion {
