@@ -302,11 +302,13 @@ class SaveSession {
     }
     return out;
   }
-  // After a write: what was written is what the file now holds.
-  void saved(int slot, bool common) {
-    const std::size_t s = Slot(slot);
-    std::copy_n(image_.Slot(s).begin(), kSlotSize, read_.Slot(s).begin());
-    if (common) read_.common = image_.common;
+  // After a write: the file's bytes as they now are, which the next save
+  // compares with (after 上書き保存 they hold the other program's change too).
+  void saved(const val& file) {
+    const std::vector<std::uint8_t> data = BytesOf(file);
+    if (!SizeQualifies(data.size())) return;
+    read_ = ImageFromFile(data, imageOffset_);
+    fileSize_ = data.size();
   }
 
   // How the file's bytes now differ from those read at open (or last saved):

@@ -46,7 +46,7 @@ export interface SaveSession {
   commitProgress(slot: number, boxes: string[], heroName: number[], party: boolean[]): void;
   // The completion flags and checksums applied; the bytes to write and where.
   prepareSave(slot: number, flags: boolean[]): { position: number; data: Uint8Array }[];
-  saved(slot: number, common: boolean): void;
+  saved(file: Uint8Array): void;
   changedRegions(file: Uint8Array): number;
   delete(): void;
 }

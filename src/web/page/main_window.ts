@@ -273,10 +273,9 @@ export class MainWindow {
       this.commitInventory();
       this.commitProgress();
       const flags = this.menuEvent.map((m) => m.checked);
-      const common = flags[0] || flags[1] || flags[2];
       const pieces = this.session.prepareSave(this.slot, flags);
-      if (file.handle) await this.saveInPlace(file, file.handle, pieces, common);
-      else await this.saveAsDownload(file, pieces, common);
+      if (file.handle) await this.saveInPlace(file, file.handle, pieces);
+      else await this.saveAsDownload(file, pieces);
     });
   }
 
@@ -284,8 +283,7 @@ export class MainWindow {
 
   // The file is read again and compared with what was read at open (or last
   // saved); a change made meanwhile is never overwritten unasked.
-  private async saveInPlace(file: OpenedFile, handle: FileSystemFileHandle, pieces: Piece[],
-                            common: boolean): Promise<void> {
+  private async saveInPlace(file: OpenedFile, handle: FileSystemFileHandle, pieces: Piece[]): Promise<void> {
     const T = this.T;
     let overwrite = false;
     for (;;) {
@@ -322,14 +320,14 @@ export class MainWindow {
         await this.reportError(`${T.MsgWriteFailed}\n${String(e)}`);
         return;
       }
-      this.session.saved(this.slot, common);
+      this.session.saved(expected);
       file.bytes = expected;
       performance.measure("kestrow-save", "kestrow-save-start");
       return;
     }
   }
 
-  private async saveAsDownload(file: OpenedFile, pieces: Piece[], common: boolean): Promise<void> {
+  private async saveAsDownload(file: OpenedFile, pieces: Piece[]): Promise<void> {
     const bytes = applyPieces(file.bytes, pieces);
     if (this.keepVersions()) {
       try {
@@ -340,7 +338,7 @@ export class MainWindow {
       }
     }
     download(file.name, bytes);
-    this.session.saved(this.slot, common);
+    this.session.saved(bytes);
     file.bytes = bytes;
     performance.measure("kestrow-save", "kestrow-save-start");
     await report(commandName(this.T.MenuSave), arg(this.T.WebDownloaded, file.name), this.T.Ok);

@@ -24,8 +24,9 @@ class MenuCommand implements Command {
       type: "button", role: checkable ? "menuitemcheckbox" : "menuitem", tabindex: -1,
       "aria-keyshortcuts": shortcut || undefined,
     });
-    this.element.append(el("span", { class: "check", "aria-hidden": "true" }), el("span", {}, name));
-    if (dots) this.element.append(el("span", { "aria-hidden": "true" }, dots));
+    const text = el("span", {}, name);
+    if (dots) text.append(el("span", { "aria-hidden": "true" }, dots));
+    this.element.append(el("span", { class: "check", "aria-hidden": "true" }), text);
     if (shortcut) this.element.append(el("span", { class: "shortcut", "aria-hidden": "true" }, shortcut.replace("Control", "Ctrl")));
     if (checkable) this.element.setAttribute("aria-checked", "false");
     this.element.addEventListener("click", () => {

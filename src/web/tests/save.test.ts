@@ -59,6 +59,12 @@ test.describe("in place", () => {
       await expect(box).toHaveCount(0);
       const now = await readPrivateFile(page, name);
       expect(now.equals(a.written ? cliSet(name, changed, ["char.0.lv=77"]) : changed)).toBe(true);
+      if (!a.written) return;
+      // What was overwritten is now what the page compares with: no second question.
+      await typeInto(page, "EXP", "2");
+      await saveInPlace(page);
+      await expect(dialog(page, "上書き確認")).toHaveCount(0);
+      expect((await readPrivateFile(page, name)).equals(cliSet(name, changed, ["char.0.lv=77", "char.0.exp=2"]))).toBe(true);
     });
   }
 
