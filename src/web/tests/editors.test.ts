@@ -3,7 +3,7 @@
 // also shows that nothing else of the file changed.
 import { expect, type Page, test } from "@playwright/test";
 import {
-  cell, cliSet, clickCommand, command, demoBytes, dialog, openByPicker, saveByDownload, startPage, typeInto,
+  cell, cliSet, clickCommand, command, demoBytes, dialog, drop, openByPicker, saveByDownload, startPage, typeInto,
 } from "./support";
 
 const demo = demoBytes();
@@ -244,4 +244,21 @@ test("the bulk count follows the category; a cancelled rename changes nothing", 
   await expect(box).toHaveValue("あいうえおか");
   await box.press("Tab");
   await expect(dialog(page, "名前変更").getByLabel("Code 6", { exact: true })).toHaveValue("86");
+});
+
+test("keys: F11 ticks every member, Ctrl+S asks to save, a drop during a dialog is refused", async ({ page }) => {
+  await startPage(page);
+  await openByPicker(page, "game.dsv", demo);
+  await items(page);
+  const members = page.getByRole("group", { name: "加入メンバー" }).getByRole("checkbox");
+  await members.first().focus();
+  await page.keyboard.press("F11");
+  for (const m of await members.all()) await expect(m).toBeChecked();
+  await typeInto(page, "行動回数", "8");
+  await page.getByRole("textbox", { name: "所持金額", exact: true }).focus();
+  await page.keyboard.press("Control+S");
+  await expect(dialog(page, "保存確認")).toBeVisible();
+  await drop(page, [{ name: "other.dsv", bytes: Buffer.from(demo.map((b, i) => (i === 80 + 157 ? 99 : b))) }]);
+  await dialog(page, "保存確認").getByRole("button", { name: "いいえ" }).click();
+  await expect(cell(page, "行動回数")).toHaveValue("8");
 });
