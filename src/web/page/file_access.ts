@@ -83,17 +83,28 @@ export async function readDropped(item: DataTransferItem): Promise<OpenedFile | 
   }
 }
 
+// Whether the page may write through the handle; asks the user where the
+// browser wants that. A file opened for reading only is then saved by download.
+export async function mayWrite(handle: FileSystemFileHandle): Promise<boolean> {
+  const h = handle as FileSystemFileHandle & {
+    queryPermission?: (d: { mode: string }) => Promise<PermissionState>;
+    requestPermission?: (d: { mode: string }) => Promise<PermissionState>;
+  };
+  if (!h.requestPermission) return typeof handle.createWritable === "function";
+  try {
+    if ((await h.queryPermission?.({ mode: "readwrite" })) === "granted") return true;
+    return (await h.requestPermission({ mode: "readwrite" })) === "granted";
+  } catch {
+    return false;
+  }
+}
+
 // Writes pieces at their places, keeping every other byte of the file (or,
 // for a whole file, none of them). The browser writes a copy and puts it in
 // place on close, so a failed write leaves the file as it was.
 export async function writeInPlace(handle: FileSystemFileHandle,
                                    pieces: { position: number; data: Uint8Array }[],
                                    wholeFile = false): Promise<void> {
-  const h = handle as FileSystemFileHandle & {
-    requestPermission?: (d: { mode: string }) => Promise<PermissionState>;
-  };
-  if (h.requestPermission && (await h.requestPermission({ mode: "readwrite" })) !== "granted")
-    throw new DOMException("permission", "NotAllowedError");
   const writable = await handle.createWritable({ keepExistingData: !wholeFile });
   try {
     for (const p of pieces) await writable.write({ type: "write", position: p.position, data: p.data as Uint8Array<ArrayBuffer> });

@@ -7,7 +7,9 @@ import { arg, Box, type Core, type SaveSession, type Tables } from "./core";
 import { CharacterPage } from "./character_page";
 import { ask, dialogOpen, report } from "./dialogs";
 import { commandName, el, setEnabled } from "./dom";
-import { download, droppedItem, type OpenedFile, pickFile, readDropped, readHandle, writeInPlace } from "./file_access";
+import {
+  download, droppedItem, mayWrite, type OpenedFile, pickFile, readDropped, readHandle, writeInPlace,
+} from "./file_access";
 import { ItemPage } from "./item_page";
 import { type Command, MenuBar } from "./menus";
 import { renameDialog } from "./rename_dialog";
@@ -274,7 +276,7 @@ export class MainWindow {
       this.commitProgress();
       const flags = this.menuEvent.map((m) => m.checked);
       const pieces = this.session.prepareSave(this.slot, flags);
-      if (file.handle) await this.saveInPlace(file, file.handle, pieces);
+      if (file.handle && await mayWrite(file.handle)) await this.saveInPlace(file, file.handle, pieces);
       else await this.saveAsDownload(file, pieces);
     });
   }
@@ -371,7 +373,7 @@ export class MainWindow {
       if (!chosen) return;
       const read = await readVersion(chosen);
       if ("error" in read) { await this.reportError(arg(T.RestoreReadFailed, read.error)); return; }
-      if (target.handle) {
+      if (target.handle && await mayWrite(target.handle)) {
         try {
           const now = await readHandle(target.handle);
           if (this.keepVersions()) await keepVersion(target.name, now.bytes);
