@@ -11,12 +11,12 @@ std::vector<FilePiece> SavePieces(const SaveImage& image, std::size_t offset, st
   return pieces;
 }
 
-unsigned DifferingParts(const SaveImage& a, const SaveImage& b) {
+unsigned DifferingRegions(const SaveImage& a, const SaveImage& b) {
   unsigned parts = 0;
-  if (a.header != b.header) parts |= kPartHeader;
-  if (a.common != b.common) parts |= kPartCommon;
-  if (!std::equal(a.Slot(0).begin(), a.Slot(0).end(), b.Slot(0).begin())) parts |= kPartSlot1;
-  if (!std::equal(a.Slot(1).begin(), a.Slot(1).end(), b.Slot(1).begin())) parts |= kPartSlot2;
+  if (a.header != b.header) parts |= kRegionHeader;
+  if (a.common != b.common) parts |= kRegionCommon;
+  if (!std::equal(a.Slot(0).begin(), a.Slot(0).end(), b.Slot(0).begin())) parts |= kRegionSlot1;
+  if (!std::equal(a.Slot(1).begin(), a.Slot(1).end(), b.Slot(1).begin())) parts |= kRegionSlot2;
   return parts;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// For a front end that holds the whole file in memory (the browser edition):
-// the pieces a save writes at their file positions, and which parts two
-// images differ in. Reading the image out of the bytes is file_layout's.
+// What a save writes and where, and which parts of the image two reads differ
+// in: the rules of the desktop's guarded write and of the browser edition,
+// which holds the whole file in memory. Reading the image out of a file's
+// bytes is file_layout's.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +21,13 @@ struct FilePiece {
 };
 std::vector<FilePiece> SavePieces(const SaveImage& image, std::size_t offset, std::size_t slot, bool writeCommon);
 
-// Bits of the parts whose bytes differ.
-enum ImagePart : unsigned {
-  kPartHeader = 1,
-  kPartCommon = 2,
-  kPartSlot1 = 4,
-  kPartSlot2 = 8,
+// The parts of the image, as bits, for a front end to name in its own words.
+enum ImageRegion : unsigned {
+  kRegionHeader = 1,
+  kRegionCommon = 2,
+  kRegionSlot1 = 4,
+  kRegionSlot2 = 8,
 };
-unsigned DifferingParts(const SaveImage& a, const SaveImage& b);
+unsigned DifferingRegions(const SaveImage& a, const SaveImage& b);
 
 }  // namespace kestrow

@@ -110,10 +110,10 @@ val Tables() {
   t.set("nameTextByteLimit", kNameTextByteLimit);
   t.set("slotCount", static_cast<int>(kSlotCount));
   val regions = val::object();
-  regions.set("header", static_cast<unsigned>(kPartHeader));
-  regions.set("common", static_cast<unsigned>(kPartCommon));
-  regions.set("slot1", static_cast<unsigned>(kPartSlot1));
-  regions.set("slot2", static_cast<unsigned>(kPartSlot2));
+  regions.set("header", static_cast<unsigned>(kRegionHeader));
+  regions.set("common", static_cast<unsigned>(kRegionCommon));
+  regions.set("slot1", static_cast<unsigned>(kRegionSlot1));
+  regions.set("slot2", static_cast<unsigned>(kRegionSlot2));
   t.set("regions", regions);
   return t;
 }
@@ -312,12 +312,12 @@ class SaveSession {
   }
 
   // How the file's bytes now differ from those read at open (or last saved):
-  // ImagePart bits, or -1 when the file no longer has the size read (and so
+  // ImageRegion bits, or -1 when the file no longer has the size read (and so
   // may hold the image elsewhere, or no save at all).
   int changedRegions(const val& file) const {
     const std::vector<std::uint8_t> data = BytesOf(file);
     if (data.size() != fileSize_) return -1;
-    return static_cast<int>(DifferingParts(read_, ImageFromFile(data, imageOffset_)));
+    return static_cast<int>(DifferingRegions(read_, ImageFromFile(data, imageOffset_)));
   }
 
  private:

@@ -29,17 +29,17 @@ TEST(FilePlacement, Pieces) {
   }
 }
 
-TEST(FilePlacement, DifferingParts) {
+TEST(FilePlacement, DifferingRegions) {
   const SaveImage a = test::MakeImage(2);
-  EXPECT_EQ(DifferingParts(a, a), 0u);
+  EXPECT_EQ(DifferingRegions(a, a), 0u);
   SaveImage b = a;
   b.header[11] ^= 1;
   b.slots[kSlotSize + 5] ^= 1;
-  EXPECT_EQ(DifferingParts(a, b), kPartHeader | kPartSlot2);
+  EXPECT_EQ(DifferingRegions(a, b), kRegionHeader | kRegionSlot2);
   b = a;
   b.common[0] ^= 1;
   b.slots[kSlotSize - 1] ^= 1;
-  EXPECT_EQ(DifferingParts(a, b), kPartCommon | kPartSlot1);
+  EXPECT_EQ(DifferingRegions(a, b), kRegionCommon | kRegionSlot1);
 }
 
 }  // namespace
