@@ -154,6 +154,7 @@ else()
 endif()
 if(TARGET kestrowmanda-editor)
   list(APPEND depends fonts-ipafont-gothic)  # the window's Japanese text
+  list(APPEND depends qt6-translations-l10n)  # Qt's own buttons and dialogs in Japanese
 endif()
 list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 if(TARGET kestrowmanda-editor)

@@ -34,7 +34,7 @@ version=${version%-*}  # the upstream version, as both programs print it
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "$(basename "$deb"): Depends: $depends"
 names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")  # one package name a line, versions dropped
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 fonts-ipafont-gothic libstdc++6; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 fonts-ipafont-gothic qt6-translations-l10n libstdc++6; do
   grep -qxF "$needed" <<<"$names" || fail "Depends lacks $needed"
 done
 recommends=$(dpkg-deb --field "$deb" Recommends)

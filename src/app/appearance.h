@@ -19,7 +19,12 @@ QFont FormFont();
 // Fusion style and the window's font for everything, menus and boxes included.
 void ApplyAppearance(QApplication& app);
 
-// The application's name, no display name, and the look above. Qt would add
+// Installs Qt's own Japanese translation (qtbase_ja.qm from Qt's translation
+// folder) for the buttons and dialogs Qt makes: はい / いいえ, the open
+// dialog's labels. False when it is not installed.
+bool LoadQtJapanese(QApplication& app);
+
+// The application's name, no display name, the look above and Qt's Japanese. Qt would add
 // a display name to every window title but one equal to it ("Error — ..."),
 // and the window manager shows what Qt hands it: each window here carries
 // exactly its own caption.

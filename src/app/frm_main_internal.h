@@ -6,6 +6,7 @@
 #include <QString>
 #include <string>
 
+#include "app/path_resolve.h"  // NativePath: a path as the system's calls take it
 #include "fields/character_record.h"
 
 namespace kestrow::gui {
@@ -14,8 +15,6 @@ namespace kestrow::gui {
 inline constexpr int kStatusGridRows = static_cast<int>(kStatusCount) + 1;
 
 inline QString Utf8(const std::string& s) { return QString::fromStdString(s); }
-// A path as the system's calls take it.
-inline std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // Whether a save keeps the file as it was first, remembered between runs.
 inline constexpr const char* kKeepVersionsKey = "keepVersions";

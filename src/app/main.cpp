@@ -1,7 +1,6 @@
 // Process entry: --version and --help, one instance only, then the main window
 // and its message loop.
 #include <QApplication>
-#include <QFile>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -61,7 +60,7 @@ const char* InformationAsked(int argc, char* argv[]) {
                      : std::strcmp(first, "--help") == 0  ? kHelp
                                                           : nullptr;
   if (!text) return nullptr;
-  if (kestrow::gui::IsExistingFile(kestrow::gui::ResolveLongPath(QFile::decodeName(first)))) return nullptr;
+  if (kestrow::gui::IsExistingFile(kestrow::gui::ResolveLongPath(kestrow::gui::PathFromNative(QByteArray(first))))) return nullptr;
   return text;
 }
 
@@ -92,7 +91,11 @@ int main(int argc, char* argv[]) {
   kestrow::gui::DialogPrompts prompts;
   // The window opens a file named on the command line while it is built; the
   // rename dialog comes after it, centred on it.
-  kestrow::gui::TFrmMain window(prompts, QApplication::arguments().mid(1));
+  // From the bytes themselves (Qt has taken its own options out of argv): a
+  // name that is not UTF-8 would not survive QApplication::arguments().
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << kestrow::gui::PathFromNative(QByteArray(argv[i]));
+  kestrow::gui::TFrmMain window(prompts, arguments);
   kestrow::gui::TFrmName nameDialog(&window);
   window.SetRenameDialog(&nameDialog);
   window.show();

@@ -2,12 +2,15 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 
 #include "app/appearance.h"
+#include "app/path_resolve.h"
 #include "app/restore_dialog.h"
 #include "controls/qt_text.h"
 
@@ -51,6 +54,29 @@ class SaveFileProxy : public QSortFilterProxyModel {
     return fs->isDir(index) || MatchesSaveFilter(fs->fileName(index));
   }
 };
+
+// Qt's file dialog leaves out every name that is not UTF-8 (a Shift_JIS name
+// copied from a Japanese Windows), so such a save would just be missing from
+// the list. A line under the list says how many the folder holds and how to
+// open them.
+void AddUnlistedNamesNote(QFileDialog& dialog, const QFileSystemModel& folders) {
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (!grid) return;
+  auto* note = new QLabel(&dialog);
+  note->setObjectName(QStringLiteral("lblUnlistedNames"));
+  note->setWordWrap(true);
+  grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+  const auto update = [note](const QString& folder) {
+    qsizetype unlisted = 0;
+    for (const QString& name : NamesInFolder(folder))
+      if (HoldsRawBytes(name) && MatchesSaveFilter(ShownPath(name))) ++unlisted;
+    note->setText(Text(texts::kMsgNamesNotListed).arg(unlisted));
+    note->setVisible(unlisted > 0);
+  };
+  // However the folder was reached: typed, clicked, or set by the program.
+  QObject::connect(&folders, &QFileSystemModel::rootPathChanged, note, update);
+  update(folders.rootPath());
+}
 
 }  // namespace
 
@@ -112,7 +138,10 @@ std::optional<QString> DialogPrompts::ChooseOpenFile() {
   // With the description as the only "pattern" the file system model would
   // hide every file; the proxy above does the choosing.
   if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(dialog.proxyModel()))
-    if (auto* fs = qobject_cast<QFileSystemModel*>(proxy->sourceModel())) fs->setNameFilters({});
+    if (auto* fs = qobject_cast<QFileSystemModel*>(proxy->sourceModel())) {
+      fs->setNameFilters({});
+      AddUnlistedNamesNote(dialog, *fs);
+    }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;

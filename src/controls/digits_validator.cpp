@@ -17,7 +17,11 @@ void DigitsValidator::setLimit(int limit) {
 
 void DigitsValidator::allowCurrentLength(int length) { allowed_ = std::max(limit_, length); }
 
-int DigitsValidator::room(int keptLength) const { return std::max(0, allowed_ - keptLength); }
+// Text that replaces everything is new text and gets the limit only; text
+// joining what is kept may make it as long as it was allowed to be.
+int DigitsValidator::room(int keptLength) const {
+  return std::max(0, (keptLength == 0 ? limit_ : allowed_) - keptLength);
+}
 
 QValidator::State DigitsValidator::validate(QString& input, int&) const {
   if (!IsDigitsOnly(input) || input.size() > allowed_) return Invalid;

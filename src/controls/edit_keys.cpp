@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 namespace kestrow::gui {
 
@@ -41,8 +42,8 @@ class HomeEditKeys : public QObject {
           key->accept();
           return true;
         }
-        if (paste_ && key->matches(QKeySequence::Paste) && !edit_->isReadOnly()) {
-          paste_();
+        if (key->matches(QKeySequence::Paste) && !edit_->isReadOnly()) {
+          Paste();
           key->accept();
           return true;
         }
@@ -76,7 +77,7 @@ class HomeEditKeys : public QObject {
     add("edit-cut", Text(texts::kEditCut), editable && selected, [this] { edit_->cut(); });
     add("edit-copy", Text(texts::kEditCopy), selected, [this] { edit_->copy(); });
     add("edit-paste", Text(texts::kEditPaste),
-        editable && !QGuiApplication::clipboard()->text().isEmpty(), [this] { Paste(); });
+        editable && !ClipboardLine().isEmpty(), [this] { Paste(); });
     add("edit-delete", Text(texts::kEditDelete), editable && selected, [this] { edit_->del(); });
     menu->addSeparator();
     add("select-all", Text(texts::kEditSelectAll),
@@ -88,7 +89,7 @@ class HomeEditKeys : public QObject {
     if (paste_)
       paste_();
     else
-      edit_->paste();
+      PasteLine(edit_);
   }
 
   QLineEdit* edit_;
@@ -96,6 +97,19 @@ class HomeEditKeys : public QObject {
 };
 
 }  // namespace
+
+QString ClipboardLine() {
+  QString text = QGuiApplication::clipboard()->text();
+  const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+  if (end >= 0) text.truncate(end);
+  return text;
+}
+
+void PasteLine(QLineEdit* edit) {
+  const QString line = ClipboardLine();
+  // Qt's own paste would still delete the selection.
+  if (!line.isEmpty()) edit->insert(line);
+}
 
 bool IsMenuShortcut(const QWidget* window, const QKeyEvent& key) {
   if (!window) return false;

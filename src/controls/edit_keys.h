@@ -5,6 +5,7 @@
 // redoes, and the line edit claims such keys before the window's menu sees
 // them, so a menu shortcut pressed while typing could erase the value.
 
+#include <QString>
 #include <functional>
 
 class QKeyEvent;
@@ -12,6 +13,14 @@ class QLineEdit;
 class QWidget;
 
 namespace kestrow::gui {
+
+// What a paste into a one-line box takes: the clipboard's text up to its
+// first line break. Empty when the clipboard holds no text at all (an image
+// only, or no owner), and then a paste changes nothing.
+QString ClipboardLine();
+
+// Pastes ClipboardLine() over the selection; nothing at all when it is empty.
+void PasteLine(QLineEdit* edit);
 
 // True when the key is the shortcut of one of the window's menu commands,
 // whether the command is enabled or not.
@@ -28,9 +37,10 @@ bool IsForeignEditKey(const QKeyEvent& key);
 // Lets the window's menu shortcuts through `edit` (a disabled command's key
 // then does nothing at all), drops the foreign keys and the middle button's
 // paste of the X11 selection, and gives it the home platform's context menu
-// (Undo, Cut, Copy, Paste, Delete, Select All: no Redo). When `paste` is
-// given, the paste keys and the menu's Paste call it instead of the line
-// edit's own paste.
+// (Undo, Cut, Copy, Paste, Delete, Select All: no Redo). The paste keys and
+// the menu's Paste call `paste` when it is given, PasteLine otherwise, never
+// the line edit's own paste (which keeps line breaks and deletes the
+// selection for an empty clipboard).
 void UseHomeEditKeys(QLineEdit* edit, std::function<void()> paste = {});
 
 }  // namespace kestrow::gui

@@ -1,8 +1,5 @@
 #include "controls/myedit.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 #include "controls/digits_validator.h"
 #include "controls/edit_keys.h"
 
@@ -21,7 +18,9 @@ TMyEdit::TMyEdit(QWidget* parent) : QLineEdit(parent), validator_(new DigitsVali
 // is refused whole by the validator; the home platform's control would let it
 // in and the box would then show 0, which loses the value for a slip.
 void TMyEdit::pasteFitting() {
-  QString text = QGuiApplication::clipboard()->text();
+  QString text = ClipboardLine();
+  // No text on the clipboard: nothing to paste, and the value stays.
+  if (text.isEmpty()) return;
   if (IsDigitsOnly(text)) {
     const int kept = static_cast<int>(this->text().size() - selectedText().size());
     text.truncate(validator_->room(kept));

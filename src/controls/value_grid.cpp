@@ -1,7 +1,10 @@
 #include "controls/value_grid.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -112,17 +115,32 @@ QWidget* ValueGridDelegate::createEditor(QWidget* parent, const QStyleOptionView
 void ValueGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   auto* edit = static_cast<QLineEdit*>(editor);
   const QString text = index.data(Qt::EditRole).toString();
-  edit->setText(text);
   // A stored count longer than the row's limit shows whole; it may only shrink.
+  // Allowed before the text is set: a line edit whose text its validator
+  // refuses stops checking edits altogether (letters get in, Enter is lost).
   if (auto* v = qobject_cast<DigitsValidator*>(const_cast<QValidator*>(edit->validator())))
     v->allowCurrentLength(static_cast<int>(text.size()));
+  edit->setText(text);
+}
+
+bool ValueGridDelegate::eventFilter(QObject* object, QEvent* event) {
+  // The menu bar taking the keyboard (Alt) or a menu opening leaves the edit
+  // open, as menu mode does on the home platform; Escape gives the keys back
+  // to it. Closed here, the editor would be gone when the menu bar hands the
+  // focus back, and the next keys would reach no control at all.
+  if (event->type() == QEvent::FocusOut) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::MenuBarFocusReason || reason == Qt::PopupFocusReason) return false;
+  }
+  return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void ValueGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   auto* edit = static_cast<QLineEdit*>(editor);
-  // An editor opened and closed without typing leaves the cell as it was, so a
-  // stored value above the row's maximum survives a look.
-  if (!edit->isModified()) return;
+  // An editor closed with the text it opened with leaves the cell as it was,
+  // so a stored value above the row's maximum survives a look, and keys the
+  // rules refused do not count as an edit.
+  if (!edit->isModified() || edit->text() == index.data(Qt::EditRole).toString()) return;
   const std::uint32_t value = ClampCellText(edit->text(), grid_->limitFor(index.row() + 1).maximum);
   model->setData(index, QString::number(value), Qt::EditRole);
 }
@@ -154,6 +172,13 @@ ValueGrid::ValueGrid(QWidget* parent) : QTableWidget(0, 2, parent) {
   setAttribute(Qt::WA_InputMethodEnabled, false);
   viewport()->setMouseTracking(true);
   for (int c = 0; c < 2; ++c) setHorizontalHeaderItem(c, new QTableWidgetItem());
+  // An editor left open while the menu bar had the keys (see the delegate)
+  // ends as soon as the focus goes on to another control.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    // A menu or a context menu is a popup of its own: the edit goes on under it.
+    if (now && !isAncestorOf(now) && !qobject_cast<QMenuBar*>(now) && now->window()->windowType() != Qt::Popup)
+      FinishEdit();
+  });
 }
 
 void ValueGrid::setLimits(std::function<GridLimit(int row)> limits) { limits_ = std::move(limits); }
@@ -202,29 +227,77 @@ void ValueGrid::FinishEdit() {
 
 // Making a cell current switches in-place editing on when it is a value cell;
 // until then typing into the grid does nothing.
-void ValueGrid::sGridClick() { setEditTriggers(currentColumn() == 1 ? AnyKeyPressed | EditKeyPressed | SelectedClicked | DoubleClicked : NoEditTriggers); }
+// (No SelectedClicked: Qt waits a double-click interval before it opens the
+// editor for a click on the current cell and loses what is typed meanwhile.
+// The click opens it at once instead, in mouseReleaseEvent.)
+void ValueGrid::sGridClick() {
+  setEditTriggers(currentColumn() == 1 ? AnyKeyPressed | EditKeyPressed | DoubleClicked : NoEditTriggers);
+}
+
+bool ValueGrid::OpenEditorOnCurrent() {
+  const QModelIndex current = currentIndex();
+  if (!editingEnabled() || state() == EditingState || !current.isValid() || current.column() != 1) return false;
+  return edit(current, AllEditTriggers, nullptr);
+}
 
 void ValueGrid::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
-  const bool printable = !text.isEmpty() && text.at(0).isPrint() &&
-                         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  const bool printable = !text.isEmpty() && text.at(0).isPrint() && plain;
   // A letter must not even open the editor.
   if (printable && !IsDigitsOnly(text)) {
     event->accept();
     return;
   }
+  // Enter opens the editor on the current value cell, as F2 does.
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && OpenEditorOnCurrent()) {
+    event->accept();
+    return;
+  }
+  const QModelIndex before = currentIndex();
   QTableWidget::keyPressEvent(event);
-  if (IsNavigationKey(event->key())) sGridClick();
+  // Only a key that moves the current cell makes a cell current.
+  if (IsNavigationKey(event->key()) && currentIndex() != before) sGridClick();
 }
 
 // A typed character never moves the current cell to a row that starts with
 // it: before the first click typing does nothing, afterwards it edits.
 void ValueGrid::keyboardSearch(const QString&) {}
 
+// Only the left button selects a cell; the others neither move the current
+// cell nor start an edit.
+void ValueGrid::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->accept();
+    return;
+  }
+  const QModelIndex index = indexAt(event->position().toPoint());
+  clickedCurrent_ = editingEnabled() && index.isValid() && index == currentIndex();
+  QTableWidget::mousePressEvent(event);
+}
+
+void ValueGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->accept();
+    return;
+  }
+  QTableWidget::mouseDoubleClickEvent(event);
+}
+
 void ValueGrid::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->accept();
+    return;
+  }
   QTableWidget::mouseReleaseEvent(event);
   const QModelIndex index = indexAt(event->position().toPoint());
-  if (index.isValid() && (index.flags() & Qt::ItemIsEnabled)) sGridClick();
+  const bool again = clickedCurrent_ && index == currentIndex();
+  clickedCurrent_ = false;
+  if (!index.isValid() || !(index.flags() & Qt::ItemIsEnabled)) return;
+  sGridClick();
+  // A click on the cell that was already current opens its editor at once,
+  // so the keys typed right after it land in the cell.
+  if (again) OpenEditorOnCurrent();
 }
 
 void ValueGrid::mouseMoveEvent(QMouseEvent* event) {

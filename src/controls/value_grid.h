@@ -51,6 +51,9 @@ class ValueGridDelegate : public QStyledItemDelegate {
   void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const override;
 
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
+
  private:
   ValueGrid* grid_;
 };
@@ -90,6 +93,8 @@ class ValueGrid : public QTableWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyboardSearch(const QString& search) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -97,8 +102,13 @@ class ValueGrid : public QTableWidget {
  private:
   void sGridClick();
   void sGridMouseMove(const QPoint& viewportPos);
+  // Opens the editor on the current value cell when editing is on and none
+  // is open; true when it opened.
+  bool OpenEditorOnCurrent();
 
   std::function<GridLimit(int row)> limits_;
+  // The left button went down on the current cell while editing was on.
+  bool clickedCurrent_ = false;
 };
 
 }  // namespace kestrow::gui

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 #include "fields/character_record.h"
@@ -25,9 +26,28 @@ struct RefusedRow {
 
 void PrintTo(const RefusedRow& row, std::ostream* os) { *os << Printable(row.text); }
 
+// A case name from the row's number and its assignment: letters and digits
+// kept, every other run of characters one '_', cut short. The number keeps
+// apart rows that differ only in such characters ("money=+5", "money=-5").
+template <typename Row>
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+  std::string name = std::to_string(info.index) + "_";
+  for (const char* p = info.param.text; *p != '\0' && name.size() < 24; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x80 && std::isalnum(c)) {
+      name += static_cast<char>(c);
+    } else if (name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (name.back() == '_') name.pop_back();
+  return name;
+}
+
 class RefusedAssignment : public ::testing::TestWithParam<RefusedRow> {};
 
-TEST_P(RefusedAssignment, NamesTheProblemAndChangesNothing) {
+// Names the problem and changes nothing.
+TEST_P(RefusedAssignment, SaysWhy) {
   const RefusedRow& row = GetParam();
   SaveImage image = test::MakeImage(3);
   const SaveImage before = image;
@@ -93,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"name=ゎ", "(U+308E)"}, RefusedRow{"name=a\tb", "\"\\x09\" (U+0009)"},
         RefusedRow{"name=abcdefg", "7 characters, at most 6"},
         RefusedRow{"name=\xff", "not valid UTF-8"}, RefusedRow{"name=a\x80", "not valid UTF-8"},
-        RefusedRow{"name=\xe3\x81", "not valid UTF-8"}));
+        RefusedRow{"name=\xe3\x81", "not valid UTF-8"}),
+    RowName<RefusedRow>);
 
 struct AcceptedRow {
   const char* text;
@@ -104,7 +125,8 @@ void PrintTo(const AcceptedRow& row, std::ostream* os) { *os << row.text; }
 
 class AcceptedAssignment : public ::testing::TestWithParam<AcceptedRow> {};
 
-TEST_P(AcceptedAssignment, EditsOnlyTheNamedField) {
+// Edits only the named field.
+TEST_P(AcceptedAssignment, Edits) {
   const AcceptedRow& row = GetParam();
   SaveImage image = test::MakeImage(4);
   SaveImage expected = image;
@@ -169,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         AcceptedRow{"party=", [](SlotSpan s) { WriteParty(s, PartyMembers{}); }},
         AcceptedRow{"skills.20=learn-all",
-                    [](SlotSpan s) { ApplySkillOperation(SkillRecord(s, 20), SkillOperation::LearnAll); }}));
+                    [](SlotSpan s) { ApplySkillOperation(SkillRecord(s, 20), SkillOperation::LearnAll); }}),
+    RowName<AcceptedRow>);
 
 TEST(CompletionAssignment, IsCollectedNotAppliedUntilSaving) {
   SaveImage image = test::MakeImage(5);

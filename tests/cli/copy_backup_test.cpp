@@ -41,7 +41,8 @@ void PrintTo(const CopyRow& row, std::ostream* os) { *os << row.name; }
 
 class CopySlotCommand : public ::testing::TestWithParam<CopyRow> {};
 
-TEST_P(CopySlotCommand, WritesTheSourceOverTheTargetWithAFreshChecksum) {
+// Writes the source slot over the target with a fresh checksum.
+TEST_P(CopySlotCommand, Copies) {
   const CopyRow& row = GetParam();
   TempDir dir;
   const auto path = dir / "game.sav";
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyRow{"prefixed_sav", true, false, 0, 1, 8346, 154}),
     [](const ::testing::TestParamInfo<CopyRow>& info) { return std::string(info.param.name); });
 
-TEST(CopySlotCommandNote, ASourceWithAStaleChecksumIsSaidToGetAFreshOne) {
+// A source with a stale checksum is said to get a fresh one.
+TEST(CopySlotCommandNote, StaleSourceChecksum) {
   TempDir dir;
   const auto path = dir / "game.dsv";
   WriteFile(path, MakeFileBytes(StaleImage(102)));
@@ -105,7 +107,8 @@ class BackupOption : public ::testing::TestWithParam<BackupRow> {
   }
 };
 
-TEST_P(BackupOption, CopiesTheFileAsItWasBeforeWriting) {
+// Copies the file as it was before writing.
+TEST_P(BackupOption, CopiesTheOldFile) {
   TempDir dir;
   const std::string file = (dir / "game.sav").string(), plain = (dir / "plain.dsv").string();
   const std::string patch = (dir / "patch.json").string();
@@ -131,7 +134,8 @@ TEST_P(BackupOption, CopiesTheFileAsItWasBeforeWriting) {
   EXPECT_EQ(ReadFile(file), ReadFile(plain));
 }
 
-TEST_P(BackupOption, NoCopyMeansNothingWritten) {
+// No copy means nothing written.
+TEST_P(BackupOption, NoCopyNoWrite) {
   TempDir dir;
   const std::string file = (dir / "game.sav").string(), patch = (dir / "patch.json").string();
   const std::string patchText = R"({"slots": [{"slot": 1, "money": 42}]})";

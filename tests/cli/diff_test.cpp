@@ -83,7 +83,8 @@ void PrintTo(const SlotRow& row, std::ostream* os) { *os << row.name; }
 
 class SlotDiff : public ::testing::TestWithParam<SlotRow> {};
 
-TEST_P(SlotDiff, ShowsEachDifferenceOnce) {
+// Shows each difference once.
+TEST_P(SlotDiff, EachOnce) {
   const SlotRow& row = GetParam();
   const SaveImage a = BaseImage();
   SaveImage b = a;
@@ -243,7 +244,8 @@ void PrintTo(const CommonRow& row, std::ostream* os) { *os << row.name; }
 
 class CommonDiff : public ::testing::TestWithParam<CommonRow> {};
 
-TEST_P(CommonDiff, ShowsEachDifferenceOnce) {
+// Shows each difference once.
+TEST_P(CommonDiff, EachOnce) {
   const CommonRow& row = GetParam();
   const SaveImage a = BaseImage();
   SaveImage b = a;

@@ -34,7 +34,8 @@ void PrintTo(const BadRow& row, std::ostream* os) { *os << row.name; }
 
 class BadInput : public ::testing::TestWithParam<BadRow> {};
 
-TEST_P(BadInput, IsRefusedWithAMessageAndNothingWritten) {
+// Is refused with a message, and nothing is written.
+TEST_P(BadInput, Refused) {
   const BadRow& row = GetParam();
   TempDir dir;
   const std::string path = row.make(dir);

@@ -30,7 +30,8 @@ void PrintTo(const SetRow& row, std::ostream* os) { *os << row.name; }
 
 class SetCommand : public ::testing::TestWithParam<SetRow> {};
 
-TEST_P(SetCommand, WritesExactlyTheEditedSlot) {
+// Writes exactly the edited slot (and the common block where the edit needs it).
+TEST_P(SetCommand, Edits) {
   const SetRow& row = GetParam();
   TempDir dir;
   const auto path = dir / "game.sav";
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                  WriteMinutes(im.Slot(s), 59);
                },
                false},
-        SetRow{"slot_2_option_after_assignments", {"money=8", "--slot=2"}, 1,
+        SetRow{"slot_2_given_last", {"money=8", "--slot=2"}, 1,
                [](SaveImage& im, std::size_t s) { WriteMoney(im.Slot(s), 8); }, false},
         SetRow{"name", {"name=Kaｶﾅ"}, 0,
                [](SaveImage& im, std::size_t s) { WriteHeroName(im.Slot(s), HeroNameOf({34, 50, 166, 197})); }, false},
@@ -124,15 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
                false},
         SetRow{"complete_units", {"complete=units"}, 0,
                [](SaveImage& im, std::size_t s) { ApplyCompletionFlags(im, s, {.units = true}); }, true},
-        SetRow{"complete_costumes_events_slot_2", {"--slot", "2", "complete=costumes,events"}, 1,
+        SetRow{"complete_costumes_events_2", {"--slot", "2", "complete=costumes,events"}, 1,
                [](SaveImage& im, std::size_t s) {
                  ApplyCompletionFlags(im, s, {.costumes = true, .events = true});
                },
                true},
-        SetRow{"complete_skills_leaves_common_block", {"complete=skills"}, 0,
+        SetRow{"complete_skills_no_common", {"complete=skills"}, 0,
                [](SaveImage& im, std::size_t s) { ApplyCompletionFlags(im, s, {.skills = true}); }, false},
         // As in the editor, the flags are set after every other edit.
-        SetRow{"complete_skills_after_forgetting", {"complete=skills", "skills.20=forget"}, 0,
+        SetRow{"complete_skills_applied_last", {"complete=skills", "skills.20=forget"}, 0,
                [](SaveImage& im, std::size_t s) {
                  ApplySkillOperation(SkillRecord(im.Slot(s), 20), SkillOperation::ForgetAll);
                  ApplyCompletionFlags(im, s, {.skills = true});
@@ -157,8 +158,9 @@ TEST(SetCommandDefaults, EditsTheFirstPresentSlot) {
   EXPECT_EQ(ReadFile(path), expected) << DiffRanges(ReadFile(path), expected);
 }
 
-// An 8346-byte .sav carries a 154-byte prefix; slot 2 then lies at 154 + 80 + 2272.
-TEST(SetCommandPrefixedSav, WritesOnlyInsideTheSlotAndTheCommonBlock) {
+// Writes only inside the slot and the common block. An 8346-byte .sav carries
+// a 154-byte prefix; slot 2 then lies at 154 + 80 + 2272.
+TEST(SetCommandPrefixedSav, OnlySlotAndCommonBlock) {
   TempDir dir;
   const auto path = dir / "Game.SaV";
   const SaveImage image = StaleImage(13);

@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldLayout{Status::Agi, {{12, 0xFF}, {13, 0x03}}}, FieldLayout{Status::Mov, {{13, 0x3C}}},
                     FieldLayout{Status::Jmp, {{13, 0xC0}, {14, 0x03}}},
                     FieldLayout{Status::Sexy, {{14, 0xFC}, {15, 0x03}}}, FieldLayout{Status::Cute, {{16, 0xFF}}},
-                    FieldLayout{Status::Wicked, {{17, 0xFF}}}, FieldLayout{Status::Health, {{18, 0xFF}}}));
+                    FieldLayout{Status::Wicked, {{17, 0xFF}}}, FieldLayout{Status::Health, {{18, 0xFF}}}),
+    [](const auto& info) { return std::string(FieldOf(info.param.status).key); });
 
 TEST(StatusFields, SplitValuesReadBack) {
   Record r = Filled(0x5A);
@@ -127,7 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
         EquipCase{EquipPart::Leg, 208, 35, 0, 4}, EquipCase{EquipPart::Foot, 250, 42, 0, 5},
         // the last entries of the lists
         EquipCase{EquipPart::Head, 1, 0, 54, 59}, EquipCase{EquipPart::Weapon, 0, 0, 100, 100},
-        EquipCase{EquipPart::Foot, 5, 0, 42, 250}, EquipCase{EquipPart::Body, 2, 0, 1, 60}));
+        EquipCase{EquipPart::Foot, 5, 0, 42, 250}, EquipCase{EquipPart::Body, 2, 0, 1, 60}),
+    // The part, the code stored, and the list entry then chosen.
+    [](const auto& info) {
+      const EquipCase& c = info.param;
+      return std::string(InfoOf(c.part).key) + "_" + std::to_string(c.storedCode) + "_pick_" +
+             std::to_string(c.listIndexChosen);
+    });
 
 TEST(Equipment, ListSizesAndNameGroups) {
   const std::size_t sizes[] = {101, 55, 71, 45, 36, 43};
@@ -139,6 +146,7 @@ TEST(Equipment, ListSizesAndNameGroups) {
 }
 
 struct SkillCase {
+  const char* name;
   SkillOperation op;
   std::uint8_t acquired;  // expected value of bytes 0..14, or 0xAB for untouched
 };
@@ -155,9 +163,10 @@ TEST_P(Skills, OperationsNeverTouchByte15) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, Skills,
-                         testing::Values(SkillCase{SkillOperation::MasterAcquired, 0xAB},
-                                         SkillCase{SkillOperation::LearnAll, 0xFF},
-                                         SkillCase{SkillOperation::ForgetAll, 0x00}));
+                         testing::Values(SkillCase{"master", SkillOperation::MasterAcquired, 0xAB},
+                                         SkillCase{"learn_all", SkillOperation::LearnAll, 0xFF},
+                                         SkillCase{"forget", SkillOperation::ForgetAll, 0x00}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Skills, RecordOfCharacter20HoldsTheDisplayFlags) {
   SaveImage image = test::MakeImage(3);

@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Titles, Header,
                          testing::Values(HeaderCase{"KESTROWMANDA", true}, HeaderCase{"KESxxxxMAyyy", true},
                                          HeaderCase{"KES____MA___", true}, HeaderCase{"kestrowmanda", false},
                                          HeaderCase{"KEStrowmaNDA", false}, HeaderCase{"KESTROWMXNDA", false},
-                                         HeaderCase{"XESTROWMANDA", false}, HeaderCase{"KESTROWNANDA", false}));
+                                         HeaderCase{"XESTROWMANDA", false}, HeaderCase{"KESTROWNANDA", false}),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 TEST(SlotPresent, ReadsByte39OfEachSlot) {
   SaveImage image = test::MakeImage(4, true, false);

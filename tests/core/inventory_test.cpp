@@ -64,7 +64,8 @@ struct PartyCase {
 
 class Party : public testing::TestWithParam<PartyCase> {};
 
-TEST_P(Party, ReadsMembersAndWritesThemAscendingThen31) {
+// Reads the members, and writes them in ascending order followed by 31s.
+TEST_P(Party, ReadAndWrite) {
   const PartyCase& c = GetParam();
   SaveImage image = test::MakeImage(30);
   auto slot = image.Slot(0);

@@ -19,6 +19,7 @@ std::array<std::uint8_t, kSlotSize> SlotWith(const Bytes& word, std::uint8_t fil
 }
 
 struct WorkedExample {
+  const char* name;
   Packing packing;
   Bytes start;
   std::vector<std::uint32_t> values;
@@ -27,7 +28,8 @@ struct WorkedExample {
 
 class PackedWorkedExample : public testing::TestWithParam<WorkedExample> {};
 
-TEST_P(PackedWorkedExample, WritesTheWordAndReadsItBack) {
+// Writes the word's bytes exactly and reads the values back.
+TEST_P(PackedWorkedExample, WriteAndRead) {
   const WorkedExample& c = GetParam();
   auto slot = SlotWith(c.start, 0xA5);
   const PackedList list{8, 0, c.packing, c.values.size()};
@@ -40,10 +42,14 @@ TEST_P(PackedWorkedExample, WritesTheWordAndReadsItBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, PackedWorkedExample,
-    testing::Values(WorkedExample{Packing::Bits5, {0, 0, 0, 0}, {1, 2, 3, 4, 5, 6}, {0x41, 0x0C, 0x52, 0x0C}},
-                    WorkedExample{Packing::Bits5, {0xFF, 0xFF, 0xFF, 0xFF}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0xC0}},
-                    WorkedExample{Packing::Bits7, {0, 0, 0, 0}, {10, 20, 30, 99}, {0x0A, 0x8A, 0x67, 0x0C}},
-                    WorkedExample{Packing::Bits7, {0xFF, 0xFF, 0xFF, 0xFF}, {0, 0, 0, 0}, {0, 0, 0, 0xF0}}));
+    testing::Values(
+        WorkedExample{"bits5_into_zeros", Packing::Bits5, {0, 0, 0, 0}, {1, 2, 3, 4, 5, 6}, {0x41, 0x0C, 0x52, 0x0C}},
+        WorkedExample{"bits5_zeros_into_ones", Packing::Bits5, {0xFF, 0xFF, 0xFF, 0xFF}, {0, 0, 0, 0, 0, 0},
+                      {0, 0, 0, 0xC0}},
+        WorkedExample{"bits7_into_zeros", Packing::Bits7, {0, 0, 0, 0}, {10, 20, 30, 99}, {0x0A, 0x8A, 0x67, 0x0C}},
+        WorkedExample{"bits7_zeros_into_ones", Packing::Bits7, {0xFF, 0xFF, 0xFF, 0xFF}, {0, 0, 0, 0},
+                      {0, 0, 0, 0xF0}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PackedList, FirstFieldFourSpansBytesTwoAndThree) {
   auto slot = SlotWith({0, 0, 0, 0});

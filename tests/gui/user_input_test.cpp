@@ -6,6 +6,11 @@
 // and the rest and where the window names can be read.
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
@@ -26,12 +31,14 @@
 #endif
 
 #include "app/appearance.h"
+#include "app/path_resolve.h"
 #include "app/prompts.h"
 #include "controls/entry_box_rule.h"
 #include "controls/myedit.h"
 #include "controls/qt_text.h"
 #include "editor_fixtures.h"
 #include "fields/character_record.h"
+#include "fields/inventory.h"
 
 namespace kestrow::gui::test {
 
@@ -180,6 +187,46 @@ struct EditorUnderKeys {
   SaveOnDisk save;
   Window w;
 };
+
+// Keys typed at a person's pace: `gap` milliseconds between them, with the
+// event loop (and every timer the widgets started) running meanwhile.
+void TypeSlowly(const QString& keys, int gap) {
+  for (const QChar c : keys) {
+    QTest::qWait(gap);
+    Type(QString(c));
+  }
+}
+
+void ClickCell(ValueGrid* grid, int row, Qt::MouseButton button = Qt::LeftButton) {
+  const QModelIndex cell = grid->model()->index(row - 1, 1);
+  grid->scrollTo(cell);
+  QTest::mouseClick(grid->viewport(), button, {}, grid->visualRect(cell).center());
+}
+
+// The cell editor open in `grid`, if any.
+QLineEdit* CellEditor(ValueGrid* grid) {
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  return editor && grid->isAncestorOf(editor) ? editor : nullptr;
+}
+
+// The clipboard holding no text: an empty text, only an image, or nothing
+// and no owner at all.
+void ClipboardWithoutText(const QString& kind) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (kind == "empty text") {
+    clipboard->setText(QString());
+  } else if (kind == "image only") {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    clipboard->setImage(image);
+  } else {
+    clipboard->clear();
+  }
+  QTRY_VERIFY(clipboard->text().isEmpty());
+}
+
+// A button's text as it shows, without the access key's marker.
+QString Shown(const QAbstractButton* button) { return button->text().remove(u'&'); }
 
 }  // namespace
 
@@ -514,6 +561,408 @@ class UserInputTest : public QObject {
     } else {
       QCOMPARE(edit->text(), stored);
     }
+  }
+
+  // --- Timing of clicks and keys ---------------------------------------------------------------------
+
+  // A click on a value cell, then digits at a person's speed and Enter: the
+  // digits reach the cell whether the click went to the cell that was
+  // current already (which once waited a double-click interval and lost
+  // what was typed meanwhile) or to another one.
+  void typingRightAfterAClick_data() {
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("clicked");  // "current" or "another"
+    QTest::addColumn<int>("gap");          // milliseconds before each key
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    for (const char* clicked : {"current", "another"}) {
+      for (const int gap : {170, 40}) {
+        QTest::addRow("最大HP, %s cell, 1000 at %d ms", clicked, gap) << "sGrid1" << 3 << clicked << gap << "1000" << "1000";
+        QTest::addRow("最大HP, %s cell, 9876 at %d ms", clicked, gap) << "sGrid1" << 3 << clicked << gap << "9876" << "1023";
+        QTest::addRow("LV, %s cell, 60 at %d ms", clicked, gap) << "sGrid1" << 1 << clicked << gap << "60" << "60";
+        QTest::addRow("count, %s cell, 30 at %d ms", clicked, gap) << "sGrid2" << 1 << clicked << gap << "30" << "30";
+      }
+    }
+  }
+  void typingRightAfterAClick() {
+    QFETCH(QString, grid);
+    QFETCH(int, row);
+    QFETCH(QString, clicked);
+    QFETCH(int, gap);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    OpenWindow o(SettledImage(95), grid == "sGrid2" ? 1 : 0);
+    auto* g = o.w.get<ValueGrid>(grid.toLatin1().constData());
+    const int other = row + 1;
+    // As in a session: the cell edited once already, and the editor closed.
+    ClickCell(g, clicked == "current" ? row : other);
+    QTest::qWait(gap);
+    Type(QStringLiteral("5"));
+    Type(QStringLiteral("\r"));
+    QTRY_VERIFY(!CellEditor(g));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+
+    ClickCell(g, row);
+    QTest::qWait(100);
+    TypeSlowly(typed, gap);
+    QTest::qWait(gap);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // Long enough for a delayed edit to have opened, had there been one.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QVERIFY(!CellEditor(g));
+    QCOMPARE(g->Cell(1, row), stored);
+  }
+
+  // --- Stored values longer than the row's limit --------------------------------------------------------
+
+  // A category-6 count of 120 (a real save may hold it; the editor cannot
+  // make it) shows whole in the editor, which keeps its rules: digits beyond
+  // the length it opened with and everything but digits stay out, Enter and
+  // Tab close it, and the value is clamped only when it was changed.
+  void storedValueLongerThanTheLimit_data() {
+    QTest::addColumn<QString>("keys");   // "End" and "Tab" as keys, the rest typed
+    QTest::addColumn<QString>("paste");  // pasted after the keys, when not empty
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("close");  // "Return" or "Tab"
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("letters and digits at the end") << "End 9ab-x 55555" << "" << "120" << "Return" << "120";
+    QTest::newRow("the same, Tab") << "End 9ab-x 55555" << "" << "120" << "Tab" << "120";
+    QTest::newRow("shortened, then a digit") << "End \b 5" << "" << "12" << "Return" << "12";
+    QTest::newRow("replaced by typing") << "7" << "" << "7" << "Return" << "7";
+    QTest::newRow("a paste at the end") << "End" << "9" << "120" << "Return" << "120";
+    QTest::newRow("a paste over it, cut to the row's length") << "" << "55555" << "55" << "Return" << "55";
+    QTest::newRow("looked at only") << "" << "" << "120" << "Return" << "120";
+  }
+  void storedValueLongerThanTheLimit() {
+    QFETCH(QString, keys);
+    QFETCH(QString, paste);
+    QFETCH(QString, shown);
+    QFETCH(QString, close);
+    QFETCH(QString, stored);
+    SaveImage image = SettledImage(96);
+    std::vector<std::uint32_t> counts = ReadCounts(image.Slot(0), 6);
+    counts[0] = 120;
+    WriteCounts(image.Slot(0), 6, counts);
+    UpdateSlotCrc(image.Slot(0));
+    OpenWindow o(image, 1);
+    Pick(o.w, "cmbItemSet", 6);
+    auto* g = o.w.get<ValueGrid>("sGrid2");
+    QCOMPARE(g->Cell(1, 1), QStringLiteral("120"));
+    ClickCell(g, 1);
+    QTest::keyClick(g, Qt::Key_F2);
+    QLineEdit* editor = CellEditor(g);
+    QVERIFY(editor);
+    for (const QString& part : keys.split(u' ', Qt::SkipEmptyParts)) {
+      if (part == "End") {
+        QTest::keyClick(editor, Qt::Key_End);
+      } else {
+        Type(part == "\\b" ? QStringLiteral("\b") : part);
+      }
+    }
+    if (!paste.isEmpty()) {
+      QGuiApplication::clipboard()->setText(paste);
+      QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(editor->text(), shown);
+    QVERIFY(editor->hasAcceptableInput());
+    QTest::keyClick(editor, close == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
+    QTRY_VERIFY(!CellEditor(g));
+    QCOMPARE(g->Cell(1, 1), stored);
+  }
+
+  // --- Pastes without text -------------------------------------------------------------------------------
+
+  // Ctrl+V or Shift+Insert while the clipboard holds no text changes nothing,
+  // over a selection or not, in every kind of editor.
+  void pastingNoText_data() {
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("keys");
+    for (const char* editor : {"money box", "LV cell", "count cell", "code box", "name text"})
+      for (const char* clipboard : {"empty text", "image only", "no owner"})
+        for (const char* keys : {"Ctrl+V", "Shift+Ins"})
+          QTest::addRow("%s, %s, %s", editor, clipboard, keys) << editor << clipboard << keys;
+  }
+  void pastingNoText() {
+    QFETCH(QString, editor);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, keys);
+    EditorUnderKeys e(editor, QStringLiteral("open"));
+    e.Focus();
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(edit);
+    edit->selectAll();
+    const QString typed = e.Value();
+    ClipboardWithoutText(clipboard);
+    Press(keys);
+    QCOMPARE(e.Value(), typed);
+    // A cell keeps it once its editor has closed too.
+    Press(QStringLiteral("Return"));
+    if (editor.endsWith("cell")) QTRY_COMPARE(e.Value(), typed);
+  }
+
+  // The rename dialog's one-line name box takes a paste up to its first
+  // line break; what is before it replaces the selection, and nothing
+  // before it pastes nothing.
+  void pastingLinesIntoTheNameBox_data() {
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a break after the name") << "カナ\n" << "カナ";
+    QTest::newRow("a second line") << "カナ\nあいう" << "カナ";
+    QTest::newRow("CR LF") << "ab\r\ncd" << "ab";
+    QTest::newRow("a break first") << "\nカナ\n" << "あい";
+    QTest::newRow("one line") << "カナ" << "カナ";
+  }
+  void pastingLinesIntoTheNameBox() {
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    EditorUnderKeys e(QStringLiteral("name text"), QStringLiteral("open"));
+    e.Focus();
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(edit);
+    edit->selectAll();
+    QGuiApplication::clipboard()->setText(pasted);
+    Press(QStringLiteral("Ctrl+V"));
+    QCOMPARE(edit->text(), shown);
+  }
+
+  // --- Qt's own texts ----------------------------------------------------------------------------------
+
+  // The buttons and labels Qt makes are Japanese like the rest of the window,
+  // whatever the desktop's language: read from the widgets themselves.
+  void qtTextsInJapanese_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("texts");  // what the widgets show, in order
+    QTest::newRow("保存確認") << "question" << QStringList{"はい(Y)", "いいえ(N)"};
+    QTest::newRow("Error") << "report" << QStringList{"OK"};
+    QTest::newRow("open dialog") << "open"
+                                 << QStringList{"開く", "アドレス:", "ファイル名(N):", "ファイルの種類:",
+                                                "開く(O)", "キャンセル"};
+  }
+  void qtTextsInJapanese() {
+    QFETCH(QString, box);
+    QFETCH(QStringList, texts);
+    Window w;
+    w.ShowActive();
+    DialogPrompts prompts;
+    prompts.AttachTo(w.frm.get());
+    QStringList shown;
+    OnNextModal([&](QWidget* modal) {
+      if (auto* message = qobject_cast<QMessageBox*>(modal)) {
+        for (const QAbstractButton* b : message->buttons()) shown << Shown(b);
+        return;
+      }
+      shown << modal->windowTitle();
+      for (const char* label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+        if (auto* l = modal->findChild<QLabel*>(QLatin1String(label))) shown << l->text().remove(u'&');
+      if (auto* buttons = modal->findChild<QDialogButtonBox*>())
+        for (const QAbstractButton* b : buttons->buttons()) shown << Shown(b);
+    });
+    if (box == "question") prompts.AskYesNo(Text(texts::kSaveCaption), QStringLiteral("x"));
+    if (box == "report") prompts.Report(Text(texts::kErrorCaption), QStringLiteral("x"), Prompts::Icon::Information);
+    if (box == "open") prompts.ChooseOpenFile();
+    QCOMPARE(shown.join(u'|'), texts.join(u'|'));
+  }
+
+  // --- Grid keys and buttons -------------------------------------------------------------------------------
+
+  // Keys and clicks in a grid that has never had a cell made current (Tab
+  // into it): only a key that moves the current cell switches editing on; a
+  // right click neither makes a cell current nor edits. Then a digit.
+  void gridKeysThatDoNotMove_data() {
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("row");     // the current row afterwards
+    QTest::addColumn<bool>("edits");  // whether the digit then opens an editor
+    for (const char* grid : {"sGrid1", "sGrid2"}) {
+      for (const char* key : {"Left", "Right", "Home", "End", "PgUp", "Up", "right click 3", "middle click 3"})
+        QTest::addRow("%s, %s", grid, key) << grid << key << 1 << false;
+      QTest::addRow("%s, Down", grid) << grid << "Down" << 2 << true;
+      QTest::addRow("%s, Up after Down", grid) << grid << "Down Up" << 1 << true;
+    }
+  }
+  void gridKeysThatDoNotMove() {
+    QFETCH(QString, grid);
+    QFETCH(QString, keys);
+    QFETCH(int, row);
+    QFETCH(bool, edits);
+    OpenWindow o(SettledImage(97), grid == "sGrid2" ? 1 : 0);
+    auto* g = o.w.get<ValueGrid>(grid.toLatin1().constData());
+    g->setFocus(Qt::TabFocusReason);
+    QCOMPARE(g->CurrentRow(), 1);
+    const QStringList before = {g->Cell(1, 1), g->Cell(1, 2), g->Cell(1, 3)};
+    if (keys.endsWith(" click 3")) {
+      ClickCell(g, 3, keys.startsWith("right") ? Qt::RightButton : Qt::MiddleButton);
+    } else {
+      for (const QString& key : keys.split(u' ')) Press(key);
+    }
+    QCOMPARE(g->CurrentRow(), row);
+    QCOMPARE(g->editingEnabled(), edits);
+    Type(QStringLiteral("9"));
+    QCOMPARE(CellEditor(g) != nullptr, edits);
+    if (!edits) QCOMPARE((QStringList{g->Cell(1, 1), g->Cell(1, 2), g->Cell(1, 3)}), before);
+  }
+
+  // Once a cell has been clicked: Enter and F2 open its editor; a right
+  // click on another cell leaves the current cell and opens nothing.
+  void gridKeysOnTheCurrentCell_data() {
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("editor");
+    for (const char* grid : {"sGrid1", "sGrid2"}) {
+      QTest::addRow("%s, Enter", grid) << grid << "Return" << 1 << true;
+      QTest::addRow("%s, keypad Enter", grid) << grid << "Enter" << 1 << true;
+      QTest::addRow("%s, F2", grid) << grid << "F2" << 1 << true;
+      QTest::addRow("%s, right click on row 2", grid) << grid << "right click" << 1 << false;
+      QTest::addRow("%s, a second click", grid) << grid << "click" << 1 << true;
+    }
+  }
+  void gridKeysOnTheCurrentCell() {
+    QFETCH(QString, grid);
+    QFETCH(QString, action);
+    QFETCH(int, row);
+    QFETCH(bool, editor);
+    OpenWindow o(SettledImage(98), grid == "sGrid2" ? 1 : 0);
+    auto* g = o.w.get<ValueGrid>(grid.toLatin1().constData());
+    ClickCell(g, 1);
+    QVERIFY(g->editingEnabled());
+    QVERIFY(!CellEditor(g));
+    if (action == "right click") {
+      ClickCell(g, 2, Qt::RightButton);
+    } else if (action == "click") {
+      QTest::qWait(QApplication::doubleClickInterval() + 50);
+      ClickCell(g, 1);
+    } else {
+      QTest::keyClick(g, action == "Enter" ? Qt::Key_Enter : action == "F2" ? Qt::Key_F2 : Qt::Key_Return,
+                      action == "Enter" ? Qt::KeypadModifier : Qt::NoModifier);
+    }
+    QCOMPARE(g->CurrentRow(), row);
+    QCOMPARE(CellEditor(g) != nullptr, editor);
+  }
+
+  // Menu mode entered and left while a cell editor is open: the editor
+  // stays, or its grid has the keys, so what is typed next lands.
+  void menuModeKeepsTheKeys_data() {
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("menu");
+    for (const char* grid : {"sGrid1", "sGrid2"})
+      for (const char* menu : {"Alt, Escape", "Alt, Alt", "mouse, Escape", "Alt, another control"})
+        QTest::addRow("%s, %s", grid, menu) << grid << menu;
+  }
+  void menuModeKeepsTheKeys() {
+    QFETCH(QString, grid);
+    QFETCH(QString, menu);
+    OpenWindow o(SettledImage(99), grid == "sGrid2" ? 1 : 0);
+    auto* g = o.w.get<ValueGrid>(grid.toLatin1().constData());
+    TypeIntoCell(g, 1, QStringLiteral("1"));
+    QLineEdit* editor = CellEditor(g);
+    QVERIFY(editor);
+    auto* bar = o.w.frm->menuBar();
+    if (menu.startsWith("mouse")) {
+      QAction* file = bar->actions().first();
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+      QTRY_VERIFY(QApplication::activePopupWidget());
+    } else {
+      QTest::keyClick(editor, Qt::Key_Alt);
+    }
+    const QString second = menu.section(QStringLiteral(", "), 1);
+    if (second == "another control") {
+      // Leaving menu mode for another control ends the edit there, clamped.
+      o.w.get<QComboBox>(grid == "sGrid2" ? "cmbItemSet" : "cmbChara")->setFocus(Qt::MouseFocusReason);
+      QTRY_VERIFY(!g->isAncestorOf(QApplication::focusWidget()));
+      QVERIFY(!g->indexWidget(g->currentIndex()));
+      QCOMPARE(g->Cell(1, 1), QStringLiteral("1"));
+      return;
+    }
+    for (int i = 0; i < 3 && (QApplication::activePopupWidget() || bar->hasFocus() || i == 0); ++i) {
+      QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                           : QApplication::focusWidget();
+      QVERIFY(target);
+      QTest::keyClick(target, second == "Alt" ? Qt::Key_Alt : Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(focus && (focus == g || g->isAncestorOf(focus)), focus ? focus->metaObject()->className() : "none");
+    Type(QStringLiteral("2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!CellEditor(g));
+    QCOMPARE(g->Cell(1, 1), QStringLiteral("12"));
+  }
+
+  // --- Drop-down lists -----------------------------------------------------------------------------------
+
+  // A dropped-down list shows its own number of entries and scrolls the rest:
+  // 20 for the equipment lists, all 21 characters, all 7 categories.
+  void dropDownRows_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("rows");
+    for (int p = 1; p <= 6; ++p) QTest::addRow("cmbSoubi%d", p) << QStringLiteral("cmbSoubi%1").arg(p) << 0 << 20;
+    QTest::newRow("cmbChara") << "cmbChara" << 0 << 21;
+    QTest::newRow("cmbItemSet") << "cmbItemSet" << 1 << 7;
+  }
+  void dropDownRows() {
+    QFETCH(QString, list);
+    QFETCH(int, page);
+    QFETCH(int, rows);
+    OpenWindow o(SettledImage(100), page);
+    auto* combo = o.w.get<QComboBox>(list.toLatin1().constData());
+    combo->setFocus(Qt::MouseFocusReason);
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    QTest::qWait(50);
+    int visible = 0;
+    for (int r = 0; r < combo->count(); ++r)
+      if (view->viewport()->rect().contains(view->visualRect(view->model()->index(r, 0)))) ++visible;
+    const bool scrolls = view->verticalScrollBar()->isVisible();
+    combo->hidePopup();
+    QCOMPARE(visible, rows);
+    QCOMPARE(scrolls, combo->count() > rows);
+  }
+
+  // --- Names that are not text -------------------------------------------------------------------------------
+
+  // A save whose name is not UTF-8 (Shift_JIS from a Japanese Windows, or
+  // Latin-1) opens from the command line: the bytes go to the system as
+  // they came. Qt's open dialog leaves such a name out of its list, and says
+  // so under it.
+  void namesInBytes_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("UTF-8") << QByteArray("\xe3\x82\xab\xe3\x83\x8a.sav");
+    QTest::newRow("Shift_JIS") << QByteArray("\x83\x4a\x83\x69.sav");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9.dsv");
+    QTest::newRow("a lone continuation byte") << QByteArray("a\x80" "b.sav");
+  }
+  void namesInBytes() {
+    QFETCH(QByteArray, name);
+    SaveOnDisk save(SettledImage(101), name.toStdString());
+    const QString argument = PathFromNative(QByteArray::fromStdString(save.path.string()));
+    QCOMPARE(QByteArray::fromStdString(NativePath(argument)), QByteArray::fromStdString(save.path.string()));
+    Window w({argument});
+    w.ShowActive();
+    QVERIFY(w.get<QAction>("menuSave")->isEnabled());
+    QVERIFY(SaveAnsweringYes(w));
+    CheckFile(save, save.AfterSaving(save.image, 0));
+
+    // The open dialog cannot list such a name; a line under the list says so.
+    DialogPrompts prompts;
+    prompts.AttachTo(w.frm.get());
+    QString note;
+    bool noteShown = false;
+    OnNextModal([&](QWidget* dialog) {
+      static_cast<QFileDialog*>(dialog)->setDirectory(PathText(save.path.parent_path()));
+      auto* label = dialog->findChild<QLabel*>(QStringLiteral("lblUnlistedNames"));
+      QVERIFY(label);
+      note = label->text();
+      noteShown = label->isVisible();
+    });
+    prompts.ChooseOpenFile();
+    const bool text = !HoldsRawBytes(argument);
+    QCOMPARE(noteShown, !text);
+    if (!text) QCOMPARE(note, Text(texts::kMsgNamesNotListed).arg(1));
   }
 
   // --- The grids before the first click --------------------------------------------------------------
