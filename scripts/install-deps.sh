@@ -15,6 +15,10 @@ while read -r name group _; do
   fi
   packages+=("$name")
 done <"$here/scripts/packages.txt"
+# The browser edition's page is built with npm; a Node.js from elsewhere is
+# used as it is (Debian's npm would replace it).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -59,27 +59,13 @@ class Fd {
   int fd_;
 };
 
-struct Region {
-  const char* name;
+// The image's parts by the names the check's detail gives them.
+struct RegionName {
   ImageRegion bit;
-  std::size_t at;  // from the image offset
-  std::size_t size;
-  std::uint8_t* (*in)(SaveImage&);
+  const char* name;
 };
-
-const Region kRegions[] = {
-    {"header", kRegionHeader, kHeaderFileOffset, kHeaderSize, [](SaveImage& i) { return i.header.data(); }},
-    {"common block", kRegionCommon, kCommonFileOffset, kCommonSize, [](SaveImage& i) { return i.common.data(); }},
-    {"slot 1", kRegionSlot1, kSlotAreaFileOffset, kSlotSize, [](SaveImage& i) { return i.slots.data(); }},
-    {"slot 2", kRegionSlot2, kSlotAreaFileOffset + kSlotSize, kSlotSize, [](SaveImage& i) { return i.slots.data() + kSlotSize; }},
-};
-
-// The image as it lies in a whole file's bytes (which hold it whole).
-SaveImage ImageIn(std::span<const std::uint8_t> file, std::size_t b) {
-  SaveImage image;
-  for (const Region& r : kRegions) std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(b + r.at), r.size, r.in(image));
-  return image;
-}
+constexpr RegionName kRegionNames[] = {
+    {kRegionHeader, "header"}, {kRegionCommon, "common block"}, {kRegionSlot1, "slot 1"}, {kRegionSlot2, "slot 2"}};
 
 ChangeCheck Changed(FileChange change, std::string detail) { return ChangeCheck{change, std::move(detail)}; }
 
@@ -112,17 +98,14 @@ ChangeCheck CheckDescriptor(const std::string& path, const SaveBaseline& opened,
 
 // Which regions of the image in a whole file differ from those that were read.
 ChangeCheck CheckContents(std::span<const std::uint8_t> file, const SaveBaseline& opened) {
-  SaveImage now = ImageIn(file, opened.imageOffset);
-  SaveImage then = opened.bytes;
+  const unsigned regions = DifferingRegions(ImageFromFile(file, opened.imageOffset), opened.bytes);
+  if (regions == 0) return {};
   std::string differ;
-  unsigned regions = 0;
-  for (const Region& r : kRegions) {
-    if (std::memcmp(r.in(now), r.in(then), r.size) == 0) continue;
+  for (const RegionName& r : kRegionNames) {
+    if (!(regions & r.bit)) continue;
     differ += differ.empty() ? "" : ", ";
     differ += r.name;
-    regions |= r.bit;
   }
-  if (differ.empty()) return {};
   ChangeCheck check = Changed(FileChange::Contents, "changed since it was read: " + differ);
   check.regions = regions;
   return check;
@@ -379,18 +362,17 @@ SaveOutcome SaveSlot(const std::string& path, SaveBaseline& opened, SaveImage& i
 
   const std::size_t b = opened.imageOffset;
   Plan plan, undo;
-  auto add = [&](std::size_t at, const std::uint8_t* bytes, std::size_t n) {
-    const auto from = file.begin() + static_cast<std::ptrdiff_t>(b + at);
-    plan.pieces.push_back({static_cast<off_t>(b + at), std::vector<std::uint8_t>(bytes, bytes + n)});
-    undo.pieces.push_back({static_cast<off_t>(b + at), std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(n))});
-  };
-  if (request.writeCommon) add(kCommonFileOffset, image.common.data(), kCommonSize);
-  add(kSlotAreaFileOffset + request.slot * kSlotSize, image.Slot(request.slot).data(), kSlotSize);
+  for (const FilePiece& piece : SavePieces(image, b, request.slot, request.writeCommon)) {
+    const auto from = file.begin() + static_cast<std::ptrdiff_t>(piece.position);
+    plan.pieces.push_back({static_cast<off_t>(piece.position), {piece.bytes.begin(), piece.bytes.end()}});
+    undo.pieces.push_back(
+        {static_cast<off_t>(piece.position), {from, from + static_cast<std::ptrdiff_t>(piece.bytes.size())}});
+  }
 
   WriteOrUndo(ops, fd, plan, undo, out);
   if (out.state == WriteState::Written) {
     for (const Piece& p : plan.pieces) std::copy(p.bytes.begin(), p.bytes.end(), file.begin() + p.offset);
-    opened.bytes = ImageIn(file, b);
+    opened.bytes = ImageFromFile(file, b);
   }
   return out;
 }

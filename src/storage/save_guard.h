@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "format/file_placement.h"
 #include "format/save_image.h"
 #include "storage/file_io.h"
 #include "storage/save_file.h"
@@ -66,19 +67,10 @@ enum class FileChange {
   Gone,          // the path names nothing
 };
 
-// The parts of the image whose bytes differ, for a front end to name in its
-// own words.
-enum ImageRegion : unsigned {
-  kRegionHeader = 1,
-  kRegionCommon = 2,
-  kRegionSlot1 = 4,
-  kRegionSlot2 = 8,
-};
-
 struct ChangeCheck {
   FileChange change = FileChange::None;
   std::string detail;  // what differs, for the user (English, may be empty)
-  unsigned regions = 0;  // for FileChange::Contents: the ImageRegion bits that differ
+  unsigned regions = 0;  // for FileChange::Contents: the ImageRegion bits (format) that differ
   // Only a change of bytes in the same file may be overwritten at the user's word.
   bool MayOverwrite() const { return change == FileChange::None || change == FileChange::Contents; }
 };
