@@ -20,6 +20,7 @@
 
 #include "cli/assignment.h"
 #include "fields/inventory.h"
+#include "fields/full_width.h"
 #include "fields/name_table.h"
 
 namespace kestrow::fuzz {

@@ -29,8 +29,10 @@
 #include "fields/hero_name.h"
 #include "fields/inventory.h"
 #include "fields/name_table.h"
+#include "fields/presets.h"
 #include "fields/progress.h"
 #include "fields/skills.h"
+#include "format/file_layout.h"
 #include "memory_file_ops.h"
 #include "open_edit_save_input.h"
 #include "storage/save_file.h"
@@ -393,8 +395,8 @@ int Run(const Input& in) {
       if (flags & kStampHeader) {
         file[b] = 'K', file[b + 1] = 'E', file[b + 2] = 'S', file[b + 7] = 'M', file[b + 8] = 'A';
       }
-      if (flags & kStampPresent1) file[b + kSlotAreaFileOffset + kPresentOffset] = 1;
-      if (flags & kStampPresent2) file[b + kSlotAreaFileOffset + kSlotSize + kPresentOffset] = 1;
+      if (flags & kStampPresent1) file[SlotFileOffset(b, 0) + kPresentOffset] = 1;
+      if (flags & kStampPresent2) file[SlotFileOffset(b, 1) + kPresentOffset] = 1;
     }
     original = file;
     disk.PutFile(name, std::move(file), (flags & kReadOnly) ? 0444 : 0644);
@@ -417,9 +419,7 @@ int Run(const Input& in) {
   const std::size_t b = ExpectedImageOffset(name, before.size());
   SaveImage image = opened.save->image;
   FUZZ_CHECK(opened.save->baseline.imageOffset == b);
-  FUZZ_CHECK(std::equal(image.header.begin(), image.header.end(), before.begin() + b));
-  FUZZ_CHECK(std::equal(image.common.begin(), image.common.end(), before.begin() + b + kCommonFileOffset));
-  FUZZ_CHECK(std::equal(image.slots.begin(), image.slots.end(), before.begin() + b + kSlotAreaFileOffset));
+  FUZZ_CHECK(ImageFromFile(before, b) == image);
   for (std::size_t s = 0; s < kSlotCount; ++s) (void)Decode(image.Slot(s));
 
   Editor editor(image, opened.save->present, opened.save->FirstPresentSlot());
@@ -452,8 +452,8 @@ int Run(const Input& in) {
 
   const Bytes& after = disk.Contents(name);
   FUZZ_CHECK(after.size() == before.size());
-  const std::size_t slotAt = b + kSlotAreaFileOffset + slot * kSlotSize;
-  const std::size_t commonAt = b + kCommonFileOffset;
+  const std::size_t slotAt = SlotFileOffset(b, slot);
+  const std::size_t commonAt = CommonFileOffset(b);
   // Everything but the slot and (when written) the common block is as before;
   // the common block lies before both slots.
   const auto same = [&](std::size_t from, std::size_t to) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $KESTROW_BUILD_DIR).
+# Configures (preset "default") and builds into build/ (or $KESTROW_BUILD_DIR).
+# Arguments go to CMake's configure step.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 build=${KESTROW_BUILD_DIR:-$here/build}
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+kestrow_configure default "$build" "$@"
+kestrow_build "$build"

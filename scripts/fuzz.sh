@@ -10,34 +10,14 @@
 # New inputs a run finds go to build-fuzz/corpus/, never into the repository;
 # later runs start from them too.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 seconds=${1:-60}
 build=${KESTROW_FUZZ_BUILD_DIR:-$here/build-fuzz}
 case $seconds in '' | *[!0-9]*) echo "usage: $0 [SECONDS_PER_TARGET]" >&2; exit 2 ;; esac
 
-packages=(cmake make clang-14 libclang-rt-14-dev nlohmann-json3-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-# Assertions stay on: a failed assert is a finding too.
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S "$here" -B "$build" \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize" \
-  -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
-  -DKESTROW_BUILD_GUI=OFF -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF \
-  -DKESTROW_BUILD_FUZZ=ON -DKESTROW_LIBFUZZER=ON >/dev/null
-cmake --build "$build" --target fuzzers -j2
+"$here/scripts/install-deps.sh" fuzz
+kestrow_configure fuzz "$build"
+kestrow_build "$build" fuzzers
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}

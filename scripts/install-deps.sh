@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, from Debian's repositories, only
-# when something is missing.
+# when something is missing. The packages are listed in scripts/packages.txt;
+# those of a group are installed only when the group is named.
+#
+#   scripts/install-deps.sh [GROUP...]     e.g. fuzz, valgrind
 set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(
-  cmake g++ make pkg-config
-  qt6-base-dev libgl-dev qt6-svg-dev
-  qt6-translations-l10n
-  nlohmann-json3-dev
-  libgtest-dev libgmock-dev
-  libbenchmark-dev zlib1g-dev
-  fonts-ipafont-gothic
-  xvfb xauth
-  qt6-wayland weston
-  appstream desktop-file-utils
-  shared-mime-info libglib2.0-bin lintian
-  man-db
-)
+packages=()
+while read -r name group _; do
+  case $name in '' | '#'*) continue ;; esac
+  if [ -n "$group" ]; then
+    case " $* " in *" $group "*) ;; *) continue ;; esac
+  fi
+  packages+=("$name")
+done <"$here/scripts/packages.txt"
+# The browser edition's page is built with npm; a Node.js from elsewhere is
+# used as it is (Debian's npm would replace it).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,9 +3,8 @@
 # programs from PATH as a user would, and removes the package again.
 # Needs root or sudo. The build goes to build-deb/ (or $KESTROW_PACKAGE_BUILD_DIR).
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 build=${KESTROW_PACKAGE_BUILD_DIR:-$here/build-deb}
-jobs=${KESTROW_JOBS:-$(nproc)}
 package=kestrowmanda
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -21,9 +20,8 @@ if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok ins
 fi
 
 echo "== building the package in $build"
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF -DKESTROW_BUILD_FUZZ=OFF >/dev/null
-cmake --build "$build" -j"$jobs"
+kestrow_configure package "$build"
+kestrow_build "$build"
 rm -f "$build"/${package}_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/${package}_*.deb)

@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and opens a copy of the demo save, so the
 # shipped demo never changes.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 build=${KESTROW_BUILD_DIR:-$here/build}
 "$here/scripts/install-deps.sh"
 KESTROW_BUILD_DIR="$build" "$here/scripts/build.sh"

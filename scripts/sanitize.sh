@@ -7,21 +7,14 @@
 #
 #   scripts/sanitize.sh [GUI]     GUI: ON (default) or OFF, as KESTROW_BUILD_GUI
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 gui=${1:-ON}
 case $gui in ON | OFF) ;; *) echo "usage: $0 [ON|OFF]" >&2; exit 2 ;; esac
 build=${KESTROW_ASAN_BUILD_DIR:-$here/build-asan}
 
 "$here/scripts/install-deps.sh"
 
-# Assertions stay on (-O1 -g without -DNDEBUG): a failed assert is a finding too.
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S "$here" -B "$build" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-  -DCMAKE_CXX_FLAGS="$sanitize" \
-  -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
-  -DKESTROW_BUILD_GUI="$gui" -DKESTROW_BUILD_TESTS=ON -DKESTROW_BUILD_BENCH=OFF \
-  -DKESTROW_BUILD_FUZZ=ON >/dev/null
+kestrow_configure asan "$build" -DKESTROW_BUILD_GUI="$gui"
 
 # Also for the test discovery that runs the test programs during the build.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1}
@@ -29,5 +22,5 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_sta
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/scripts/lsan-qt.supp:print_suppressions=0}
 export QT_QPA_PLATFORM=offscreen
 
-cmake --build "$build" -j2
-ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
+kestrow_build "$build"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600

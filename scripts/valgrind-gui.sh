@@ -17,7 +17,7 @@
 # picks the test programs to run again, as CTest's -R takes it (all gui_ ones
 # by default).
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 if [[ $# -gt 2 ]]; then
   echo "usage: $0 [BUILD_DIR [TESTS]]" >&2
   exit 2
@@ -25,11 +25,10 @@ fi
 build=${1:-${KESTROW_VALGRIND_BUILD_DIR:-$here/build-valgrind}}
 build=$(realpath -m "$build")  # the programs run from their own directories
 pick=${2:-}
-command -v valgrind >/dev/null || { echo "$0: valgrind is not installed (apt-get install valgrind)" >&2; exit 2; }
+"$here/scripts/install-deps.sh" valgrind
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROW_BUILD_GUI=ON -DKESTROW_BUILD_TESTS=ON \
-    -DKESTROW_BUILD_BENCH=OFF -DKESTROW_BUILD_FUZZ=OFF >/dev/null
+  kestrow_configure valgrind "$build"
 fi
 if grep -q -- '-fsanitize' "$build/CMakeCache.txt"; then
   echo "$0: $build is a sanitizer build; give a plain one" >&2
@@ -43,7 +42,7 @@ if [[ ${#tests[@]} -eq 0 ]]; then
   echo "$0: no window tests in $build (built with KESTROW_BUILD_GUI=OFF?)" >&2
   exit 2
 fi
-cmake --build "$build" -j"$(nproc)" --target "${tests[@]}"
+kestrow_build "$build" "${tests[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 # Qt compiles regular expressions to machine code with PCRE2's JIT, code that

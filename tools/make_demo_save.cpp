@@ -11,6 +11,7 @@
 #include "fields/inventory.h"
 #include "fields/progress.h"
 #include "fields/skills.h"
+#include "format/file_layout.h"
 #include "format/save_image.h"
 
 using namespace kestrow;
@@ -79,11 +80,9 @@ int main(int argc, char** argv) {
   UpdateBlockCrc(image.Common());
 
   std::vector<std::uint8_t> file(kMinFileSize, 0);
-  std::copy(image.header.begin(), image.header.end(), file.begin() + kHeaderFileOffset);
-  std::copy(image.common.begin(), image.common.end(), file.begin() + kCommonFileOffset);
-  std::copy(image.slots.begin(), image.slots.end(), file.begin() + kSlotAreaFileOffset);
+  PlaceImage(image, file, 0);
   const std::string marker = "MADE-UP DEMO SAVE for the Kestrowmanda save editor; not from a cartridge.";
-  std::copy(marker.begin(), marker.end(), file.begin() + kSlotAreaFileOffset + kSlotAreaSize + 16);
+  std::copy(marker.begin(), marker.end(), file.begin() + SlotFileOffset(0, kSlotCount) + 16);
 
   std::FILE* out = std::fopen(argv[1], "wb");
   if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0) {

@@ -1,3 +1,5 @@
+// TFrmMain, the main window: its creation, the no-file state, the enabled
+// states, the entry boxes' handlers and the exit command.
 #include "app/frm_main.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
 #pragma once
-// The main window: a menu bar and two pages, one for the characters and one
+// TFrmMain, the main window: a menu bar and two pages, one for the characters and one
 // for items, money, play time, the hero name and the party.
 
 #include <QMainWindow>

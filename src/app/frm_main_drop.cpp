@@ -1,4 +1,4 @@
-// Opening a save dropped on the main window.
+// TFrmMain: opening a save dropped on the main window.
 #include "app/frm_main.h"
 
 #include <QApplication>

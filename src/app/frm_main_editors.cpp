@@ -1,4 +1,4 @@
-// The editors' Show and Commit operations and their handlers. The window
+// TFrmMain's editors: their Show and Commit operations and handlers. The window
 // calls them in a fixed order (open: the three Shows; slot switch: the three
 // Commits into the slot being left, then the Shows; save: the Commits, then
 // the completion flags). The controls are the working copy: a Show fills them
@@ -21,6 +21,7 @@
 #include "fields/character_record.h"
 #include "fields/display_names.h"
 #include "fields/inventory.h"
+#include "fields/presets.h"
 #include "fields/progress.h"
 #include "fields/skills.h"
 

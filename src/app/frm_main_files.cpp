@@ -1,4 +1,4 @@
-// The main window's file commands: open, switch slot, save with its
+// TFrmMain's file commands: open, switch slot, save with its
 // questions, keep versions and put one back.
 #include "app/frm_main.h"
 

@@ -1,4 +1,4 @@
-// The main window's widgets: where each lies, its caption and its limits.
+// TFrmMain's widgets: where each lies, its caption and its limits.
 #include "app/frm_main.h"
 
 #include <QCheckBox>
@@ -24,6 +24,7 @@
 #include "fields/character_record.h"
 #include "fields/display_names.h"
 #include "fields/inventory.h"
+#include "fields/list_entries.h"
 
 namespace kestrow::gui {
 
@@ -63,14 +64,6 @@ QComboBox* MakeList(QWidget* parent, const char* name, int left, int top, int wi
   auto* combo = Place(new QComboBox(parent), name, left, top, width, 20);
   combo->setMaxVisibleItems(visibleItems);
   return combo;
-}
-
-QString CharacterEntry(int c) {
-  return QStringLiteral("%1 : %2").arg(c, 2, 10, QLatin1Char('0')).arg(Utf8(CharacterName(c)));
-}
-
-QString EquipmentEntry(std::size_t listIndex, const QString& name) {
-  return QStringLiteral("%1 : %2").arg(static_cast<int>(listIndex), 3, 10, QLatin1Char('0')).arg(name);
 }
 
 }  // namespace
@@ -173,7 +166,7 @@ void TFrmMain::CreateCharacterTab() {
   lblChara->setFont(charaFont);
   lblChara->adjustSize();
   cmbChara = MakeList(grp1, "cmbChara", 98, 20, 133, static_cast<int>(kCharacterNameCount));
-  for (int c = 0; c < static_cast<int>(kCharacterNameCount); ++c) cmbChara->addItem(CharacterEntry(c));
+  for (int c = 0; c < static_cast<int>(kCharacterNameCount); ++c) cmbChara->addItem(Utf8(CharacterListEntry(c)));
 
   grp2 = MakeGroup(tab1, "grp2", Text(texts::kGrp2), 128, 69, 244, 166);
   for (std::size_t p = 0; p < kEquipPartCount; ++p) {
@@ -184,7 +177,7 @@ void TFrmMain::CreateCharacterTab() {
     cmbSoubi[p] = MakeList(grp2, ("cmbSoubi" + n).constData(), 69, top, 162, 20);
     cmbSoubi[p]->addItem(Text(texts::kNoEquipment));
     for (std::size_t i = 1; i < part.ListSize(); ++i)
-      cmbSoubi[p]->addItem(EquipmentEntry(i, Utf8(EquipmentName(static_cast<int>(part.firstName + i - 1)))));
+      cmbSoubi[p]->addItem(Utf8(EquipmentListEntry(part.part, i)));
   }
 
   const QString presetCaptions[] = {Text(texts::kBtnSetStatus1), Text(texts::kBtnSetStatus2), Text(texts::kBtnSetStatus3)};
@@ -274,7 +267,7 @@ void TFrmMain::CreateEntryBoxes() {
     auto* box = new TMyEdit(places[tag].parent);
     box->setObjectName(QStringLiteral("edtSt%1").arg(tag));
     box->setText(QStringLiteral("0"));
-    box->setTypingLimit(kEntryBoxTypingLimit[tag]);
+    box->setTypingLimit(EntryBoxTypingLimit(tag));
     box->setGeometry(places[tag].left, places[tag].top, places[tag].width, 20);
     edtSt[tag] = box;
   }

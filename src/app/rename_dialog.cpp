@@ -1,3 +1,4 @@
+// TFrmName, the rename dialog.
 #include "app/rename_dialog.h"
 
 #include <QEvent>
@@ -17,31 +18,13 @@
 #include "controls/myedit.h"
 #include "controls/numeric_text.h"
 #include "controls/qt_text.h"
+#include "fields/full_width.h"
 #include "fields/name_table.h"
+#include "fields/name_text.h"
 
 namespace kestrow::gui {
 
 namespace {
-
-// The name field holds six two-byte characters; the box limits what the user
-// types the way an edit box counting Shift_JIS bytes would.
-constexpr int kNameTextByteLimit = 2 * kHeroNameLength;
-
-// Shift_JIS bytes of one character: ASCII and half-width katakana take one,
-// everything else two. A character Shift_JIS cannot hold also counts as two:
-// it is dropped on conversion anyway, and two keeps six of anything within
-// the limit.
-int ShiftJisWidth(char32_t c) {
-  if (c < 0x80) return 1;
-  if (c >= 0xFF61 && c <= 0xFF9F) return 1;
-  return 2;
-}
-
-int ShiftJisLength(const QString& text) {
-  int bytes = 0;
-  for (const char32_t c : text.toUcs4()) bytes += ShiftJisWidth(c);
-  return bytes;
-}
 
 // Length in UTF-16 units of the character that ends at `pos`.
 int CharBefore(const QString& text, int pos) {
@@ -58,16 +41,16 @@ class ShiftJisLimitValidator : public QValidator {
   ShiftJisLimitValidator(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
 
   State validate(QString& input, int& pos) const override {
-    int bytes = ShiftJisLength(input);
+    int bytes = ShiftJisLength(input.toStdString());
     while (bytes > limit_ && pos > 0) {
       const int n = CharBefore(input, pos);
-      bytes -= ShiftJisLength(input.mid(pos - n, n));
+      bytes -= ShiftJisLength(input.mid(pos - n, n).toStdString());
       input.remove(pos - n, n);
       pos -= n;
     }
     while (bytes > limit_) {
       const int n = CharBefore(input, static_cast<int>(input.size()));
-      bytes -= ShiftJisLength(input.right(n));
+      bytes -= ShiftJisLength(input.right(n).toStdString());
       input.chop(n);
     }
     return Acceptable;
@@ -242,8 +225,7 @@ void TFrmName::editSetNameExit() {
 }
 
 void TFrmName::editNmCodeChange(TMyEdit* box) {
-  int value = TextToInt(box->text());
-  if (value > kNameCharCount) value = kNameCharCount;
+  const int value = NameCodeValue(box->text().toStdString());
   SetTextIfChanged(box, QString::number(value));
   // A lone 0 is selected so that the next digit replaces it.
   if (value == 0) box->selectAll();
@@ -267,14 +249,8 @@ void TFrmName::btnNameOkClick() { CommitName(); }
 void TFrmName::btnNameNoClick() { reject(); }
 
 void TFrmName::NameTextToIndices() {
-  // After the full-width mapping every character is one name position; only
-  // the first six count, and one outside the table is an empty position.
-  const std::string text = ToFullWidth(editSetName_->text().toStdString());
-  const auto chars = SplitUtf8(text);
-  for (std::size_t p = 0; p < editNmCode_.size(); ++p) {
-    const int index = p < chars.size() ? CharToIndex(chars[p]) : 0;
-    SetTextIfChanged(editNmCode_[p], QString::number(index));
-  }
+  const HeroName indices = HeroNameFromText(editSetName_->text().toStdString());
+  for (std::size_t p = 0; p < editNmCode_.size(); ++p) SetTextIfChanged(editNmCode_[p], QString::number(indices[p]));
 }
 
 void TFrmName::IndicesToNameText() {

@@ -1,5 +1,5 @@
 #pragma once
-// The rename dialog: the hero's name typed as text or as six name indices,
+// TFrmName, the rename dialog: the hero's name typed as text or as six name indices,
 // each side mirrored into the other when the focus leaves it. The dialog
 // only hands its result to whoever listens to `committed`; it never sees the
 // save image.

@@ -1,3 +1,4 @@
+// TFrmRestore, the list of kept versions to put one back.
 #include "app/restore_dialog.h"
 
 #include <QDateTime>

@@ -1,5 +1,5 @@
 #pragma once
-// The list of kept versions of the open save, newest first, to choose one to
+// TFrmRestore: the list of kept versions of the open save, newest first, to choose one to
 // put back. Only shows and chooses: the window does the restoring.
 
 #include <QDialog>

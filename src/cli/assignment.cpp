@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fields/inventory.h"
+#include "fields/full_width.h"
 #include "fields/name_table.h"
 
 namespace kestrow::cli {
@@ -64,16 +65,8 @@ bool ParseNumber(std::string_view digits, std::uint32_t max, std::string_view wh
 }
 
 std::string CodePointText(std::string_view utf8Char) {
-  const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(utf8Char[i])); };
-  std::uint32_t cp = 0;
-  switch (utf8Char.size()) {
-    case 1: cp = b(0); break;
-    case 2: cp = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F); break;
-    case 3: cp = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F); break;
-    default: cp = ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F); break;
-  }
   char buf[16];
-  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(CodePointOf(utf8Char)));
   return buf;
 }
 

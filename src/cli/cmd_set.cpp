@@ -10,6 +10,8 @@
 #include "cli/writing.h"
 #include "fields/character_record.h"
 #include "fields/inventory.h"
+#include "fields/name_table.h"
+#include "fields/progress.h"
 
 namespace kestrow::cli {
 
@@ -32,6 +34,13 @@ std::string EquipmentKeys() {
          "\n";
   return s;
 }
+// "  money=N                  0..2100000000": the key, then its range from
+// the field's limit in the column of the descriptions.
+std::string RangeLine(const std::string& key, std::uint32_t max) {
+  return "  " + key + std::string(25 - key.size(), ' ') + "0.." + std::to_string(max) + "\n";
+}
+const std::string kLastCharacter = std::to_string(kCharacterCount - 1);
+
 std::string CategoryList() {
   std::string s;
   for (std::size_t c = 0; c < kCategoryCount; ++c)
@@ -55,16 +64,19 @@ HelpText SetHelp() {
           "             holds no game is an error (exit 2).\n" +
               BackupOptionHelp() + NoHistoryOptionHelp() +
               "\n"
-              "Assignments (numbers are plain decimal digits, no sign or blank):\n"
-              "  money=N                  0..2100000000\n"
-              "  hours=N                  0..99\n"
-              "  minutes=N                0..59\n"
-              "  actions=N                0..255\n"
+              "Assignments (numbers are plain decimal digits, no sign or blank):\n" +
+              RangeLine("money=N", kMaxMoney) + RangeLine("hours=N", kMaxHours) +
+              RangeLine("minutes=N", kMaxMinutes) + RangeLine("actions=N", kMaxActions) +
               "  name=TEXT                at most six characters of the name table; ASCII and\n"
               "                           half-width katakana count as their full-width forms\n"
-              "  name.codes=I,I,I,I,I,I   six name indices 0..245 (0 leaves a position empty)\n"
-              "  party=C,C,...            the characters 0..20 in the party; 'party=' for nobody\n"
-              "  char.C.KEY=N             status of character C (0..20); KEY and range:\n" +
+              "  name.codes=I,I,I,I,I,I   six name indices 0.." +
+              std::to_string(kNameCharCount) +
+              " (0 leaves a position empty)\n"
+              "  party=C,C,...            the characters 0.." +
+              kLastCharacter +
+              " in the party; 'party=' for nobody\n"
+              "  char.C.KEY=N             status of character C (0.." +
+              kLastCharacter + "); KEY and range:\n" +
               StatusKeys() + "  char.C.PART=CODE         equipment code of character C; PART and codes:\n" +
               EquipmentKeys() + "  inv.CAT.J=N              owned count of entry J of category CAT:\n" +
               CategoryList() +

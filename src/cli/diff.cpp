@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/report.h"
 #include "fields/character_record.h"
 #include "fields/hero_name.h"
 #include "fields/inventory.h"
@@ -19,12 +20,6 @@ namespace {
 
 // A byte run longer than this shows its first bytes and "...".
 constexpr std::size_t kShownRunBytes = 8;
-
-std::string Hex32(std::uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(v));
-  return buf;
-}
 
 std::string HexBytes(std::span<const std::uint8_t> bytes, std::size_t limit = static_cast<std::size_t>(-1)) {
   std::string s;

@@ -36,13 +36,13 @@ ErrorKind KindOf(FileError e) {
   return {kExitIo, "unexpected failure"};
 }
 
+}  // namespace
+
 std::string Hex32(std::uint32_t v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(v));
   return buf;
 }
-
-}  // namespace
 
 std::string ExitCodesHelp() {
   return "Exit status:\n"

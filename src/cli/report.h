@@ -56,6 +56,9 @@ int ReportStoreDamage(std::ostream& err, const std::string& path, const std::str
 // path quoted for a shell where it needs it, for hints that name a command.
 std::string ShellQuoted(const std::string& path);
 
+// A checksum as every command prints it: "0x1234ABCD".
+std::string Hex32(std::uint32_t v);
+
 // "CRC 0x1234ABCD matches", or what the contents give instead.
 std::string CrcState(std::uint32_t stored, std::uint32_t computed);
 

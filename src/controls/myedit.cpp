@@ -1,3 +1,4 @@
+// TMyEdit, the numeric entry box.
 #include "controls/myedit.h"
 
 #include "controls/digits_validator.h"

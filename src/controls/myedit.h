@@ -1,5 +1,5 @@
 #pragma once
-// The numeric entry box: a one-line edit that takes digits only, whether typed
+// TMyEdit, the numeric entry box: a one-line edit that takes digits only, whether typed
 // or pasted, and shows its text right-aligned. Text set by the program is not
 // filtered; the window's change handler brings it into range. Keys are taken
 // as the home platform's edit control takes them (controls/edit_keys.h). The

@@ -2,20 +2,6 @@
 
 namespace kestrow::gui {
 
-std::int32_t TextToInt(const QString& text) {
-  bool ok = false;
-  const int value = text.toInt(&ok, 10);
-  return ok ? value : 0;
-}
-
-}  // namespace kestrow::gui
-
-namespace kestrow::gui {
-
-int DecimalDigits(std::uint32_t value) {
-  int digits = 1;
-  for (; value >= 10; value /= 10) ++digits;
-  return digits;
-}
+std::int32_t TextToInt(const QString& text) { return ::kestrow::TextToInt(text.toStdString()); }
 
 }  // namespace kestrow::gui

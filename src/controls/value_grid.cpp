@@ -63,9 +63,7 @@ class ValueCell : public QTableWidgetItem {
 }  // namespace
 
 std::uint32_t ClampCellText(const QString& text, std::uint32_t maximum) {
-  const std::int32_t value = TextToInt(text);
-  if (value < 0) return 0;
-  return static_cast<std::uint32_t>(value) > maximum ? maximum : static_cast<std::uint32_t>(value);
+  return ::kestrow::ClampCellText(text.toStdString(), maximum);
 }
 
 // --- FlatHeader ------------------------------------------------------------------

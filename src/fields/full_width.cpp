@@ -1,6 +1,5 @@
-// Our own counterpart of the Windows full-width mapping (LCMapString with
-// LCMAP_FULLWIDTH under code page 932), so that the rename dialog behaves the
-// same on every platform.
+#include "fields/full_width.h"
+
 #include <array>
 
 #include "fields/name_table.h"
@@ -9,7 +8,6 @@ namespace kestrow {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kHalfVoicedMark = 0xFF9E;      // ﾞ
 constexpr char32_t kHalfSemiVoicedMark = 0xFF9F;  // ﾟ
 
@@ -23,17 +21,6 @@ constexpr std::array<char16_t, 0xFF9F - 0xFF61 + 1> kHalfWidthKana = {
     u'マ', u'ミ', u'ム', u'メ', u'モ', u'ヤ', u'ユ', u'ヨ', u'ラ', u'リ',  // FF8F..FF98
     u'ル', u'レ', u'ロ', u'ワ', u'ン', u'゛', u'゜',                        // FF99..FF9F
 };
-
-char32_t Decode(std::string_view piece) {
-  if (!IsValidUtf8(piece)) return kReplacement;
-  const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(piece[i])); };
-  switch (piece.size()) {
-    case 1: return b(0);
-    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-  }
-}
 
 void Append(std::string& out, char32_t c) {
   const auto put = [&](char32_t v) { out.push_back(static_cast<char>(v)); };
@@ -91,7 +78,7 @@ std::string ToFullWidth(std::string_view utf8) {
   out.reserve(utf8.size() * 2);
   const std::vector<std::string_view> pieces = SplitUtf8(utf8);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const char32_t c = Decode(pieces[i]);
+    const char32_t c = CodePointOf(pieces[i]);
     if (c == U' ') {
       Append(out, U'\u3000');
     } else if (InRange(c, U'!', U'~')) {
@@ -99,7 +86,7 @@ std::string ToFullWidth(std::string_view utf8) {
     } else if (InRange(c, 0xFF61, 0xFF9F)) {
       const char32_t kana = kHalfWidthKana[c - 0xFF61];
       if (i + 1 < pieces.size()) {
-        const char32_t combined = Combine(kana, Decode(pieces[i + 1]));
+        const char32_t combined = Combine(kana, CodePointOf(pieces[i + 1]));
         if (combined != 0) {
           Append(out, combined);
           ++i;

@@ -20,20 +20,35 @@ struct InventoryCategory {
   std::uint32_t maxTyped;  // highest count a user may enter
 };
 
-// Categories 2 and 3 share the word at 432, categories 4 and 5 the word at 484;
-// field 0 of the word at 516 and fields 2..3 of the word at 564 belong to
-// none of them.
+// The equipment counts lie one list after the other from the slot map's
+// offset: each starts in a word of its own, except that waist parts go on in
+// the word of the last body part (at 432) and foot parts in that of the last
+// leg part (at 484). The fields after the last weapon and the last foot part,
+// field 0 of the first item word and fields 2..3 of the word at 564 belong to
+// none of the lists.
+inline constexpr PackedList kWeaponPartCounts{kEquipmentCountsOffset, 0, Packing::Bits5, 81};
+inline constexpr PackedList kHeadPartCounts = InWordAfter(kWeaponPartCounts, 54);
+inline constexpr PackedList kBodyPartCounts = InWordAfter(kHeadPartCounts, 70);
+inline constexpr PackedList kWaistPartCounts = ContinuedAfter(kBodyPartCounts, 44);
+inline constexpr PackedList kLegPartCounts = InWordAfter(kWaistPartCounts, 35);
+inline constexpr PackedList kFootPartCounts = ContinuedAfter(kLegPartCounts, 42);
+inline constexpr PackedList kItemCounts{kItemCountsOffset, 1, Packing::Bits7, 49};
+static_assert(kFootPartCounts.EndWord() <= kItemCountsOffset);
+static_assert(kItemCounts.EndWord() <= kPartyOffset);
+
+// An equipment count may be anything its field holds; an item count stops at 99.
+inline constexpr std::uint32_t kMaxEquipmentCount = FieldMax(Packing::Bits5);
+inline constexpr std::uint32_t kMaxItemCount = 99;
+
 inline constexpr std::array<InventoryCategory, kCategoryCount> kCategories = {{
-    {"ウェポンパーツ", 0, {296, 0, Packing::Bits5, 81}, 31},
-    {"ヘッドパーツ", 100, {352, 0, Packing::Bits5, 54}, 31},
-    {"ボディーパーツ", 154, {388, 0, Packing::Bits5, 70}, 31},
-    {"ウエストパーツ", 224, {432, 4, Packing::Bits5, 44}, 31},
-    {"レッグパーツ", 268, {464, 0, Packing::Bits5, 35}, 31},
-    {"フットパーツ", 303, {484, 5, Packing::Bits5, 42}, 31},
-    {"アイテムリスト", 345, {516, 1, Packing::Bits7, 49}, 99},
+    {"ウェポンパーツ", 0, kWeaponPartCounts, kMaxEquipmentCount},
+    {"ヘッドパーツ", 100, kHeadPartCounts, kMaxEquipmentCount},
+    {"ボディーパーツ", 154, kBodyPartCounts, kMaxEquipmentCount},
+    {"ウエストパーツ", 224, kWaistPartCounts, kMaxEquipmentCount},
+    {"レッグパーツ", 268, kLegPartCounts, kMaxEquipmentCount},
+    {"フットパーツ", 303, kFootPartCounts, kMaxEquipmentCount},
+    {"アイテムリスト", 345, kItemCounts, kMaxItemCount},
 }};
-static_assert(kCategories[0].list.EndWord() <= kCategories[1].list.wordOffset);
-static_assert(kCategories[6].list.EndWord() <= 568);
 
 std::vector<std::uint32_t> ReadCounts(ConstSlotSpan slot, std::size_t category);
 void WriteCounts(SlotSpan slot, std::size_t category, const std::vector<std::uint32_t>& counts);

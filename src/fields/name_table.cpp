@@ -7,7 +7,8 @@ namespace kestrow {
 // Shift_JIS order, run by run. The gaps between the runs are characters a
 // hero name cannot hold (among the kana the small ゎ, ゐ, ゑ and their
 // katakana forms). UTF-8 forms follow code page 932, so 81 60 is U+FF5E and
-// 81 7C is U+FF0D.
+// 81 7C is U+FF0D. The rows follow the code table, not clang-format.
+// clang-format off
 constexpr std::array<NameChar, kNameCharCount> kNameChars = {{
     // 1: 81 40, code 320
     {0x81, 0x40, "　"},
@@ -95,6 +96,7 @@ constexpr std::array<NameChar, kNameCharCount> kNameChars = {{
     {0x87, 0x54, "Ⅰ"}, {0x87, 0x55, "Ⅱ"}, {0x87, 0x56, "Ⅲ"}, {0x87, 0x57, "Ⅳ"}, {0x87, 0x58, "Ⅴ"},
     {0x87, 0x59, "Ⅵ"}, {0x87, 0x5A, "Ⅶ"}, {0x87, 0x5B, "Ⅷ"}, {0x87, 0x5C, "Ⅸ"}, {0x87, 0x5D, "Ⅹ"},
 }};
+// clang-format on
 
 namespace {
 
@@ -217,6 +219,17 @@ bool IsValidUtf8(std::string_view utf8) {
     utf8.remove_prefix(n);
   }
   return true;
+}
+
+char32_t CodePointOf(std::string_view utf8Char) {
+  if (utf8Char.empty() || SequenceLength(utf8Char) != utf8Char.size()) return 0xFFFD;
+  const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8Char[i])); };
+  switch (utf8Char.size()) {
+    case 1: return b(0);
+    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  }
 }
 
 }  // namespace kestrow

@@ -34,15 +34,12 @@ int CharToIndex(std::uint8_t lead, std::uint8_t trail);
 // table's ～ and －, are taken as those characters.
 int CharToIndex(std::string_view utf8Char);
 
-// Half-width forms to full-width: ASCII 0x20..0x7E (space to U+3000) and
-// half-width katakana (with a following sound mark combined where a combined
-// form exists). Everything else passes unchanged. Invalid UTF-8 bytes become
-// U+FFFD. Afterwards every character of a name counts as one two-byte position.
-std::string ToFullWidth(std::string_view utf8);
-
 // Splits UTF-8 text into characters (code point sequences); invalid bytes are
 // returned one at a time.
 std::vector<std::string_view> SplitUtf8(std::string_view utf8);
 bool IsValidUtf8(std::string_view utf8);
+// The code point of one character as SplitUtf8 gives it; U+FFFD when the
+// piece is not one well-formed character.
+char32_t CodePointOf(std::string_view utf8Char);
 
 }  // namespace kestrow

@@ -1,6 +1,6 @@
 #pragma once
 // The 48-byte skill record (15 acquired-skill bytes, one byte the editor never
-// touches, 32 mastery bytes), its three bulk operations, and the status presets.
+// touches, 32 mastery bytes) and its three bulk operations.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +32,5 @@ enum class SkillOperation {
 std::optional<SkillOperation> SkillOperationFromKey(std::string_view key);  // master, learn-all, forget
 
 void ApplySkillOperation(SkillSpan record, SkillOperation op);
-
-enum class StatusPreset { Recommended = 1, Minimum = 2, Maximum = 3 };
-StatusValues PresetValues(StatusPreset preset);
 
 }  // namespace kestrow

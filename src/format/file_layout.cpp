@@ -20,21 +20,24 @@ std::size_t ImageOffsetFor(std::string_view path, std::uint64_t size) {
   return isSav && size == kPrefixedSavSize ? kSavPrefixSize : 0;
 }
 
+// std::copy, not std::ranges::copy: the libc++ of emscripten 3.1.6 has no
+// ranges algorithms, and this layer builds for the browser too.
 SaveImage ImageFromFile(std::span<const std::uint8_t> file, std::size_t imageOffset) {
   assert(file.size() >= imageOffset + kSlotAreaFileOffset + kSlotAreaSize);
-  const auto region = [&](std::size_t at, std::size_t size) { return file.subspan(imageOffset + at, size); };
+  const auto from = [&](std::size_t at) { return file.begin() + static_cast<std::ptrdiff_t>(imageOffset + at); };
   SaveImage image;
-  std::ranges::copy(region(kHeaderFileOffset, kHeaderSize), image.header.begin());
-  std::ranges::copy(region(kCommonFileOffset, kCommonSize), image.common.begin());
-  std::ranges::copy(region(kSlotAreaFileOffset, kSlotAreaSize), image.slots.begin());
+  std::copy_n(from(kHeaderFileOffset), kHeaderSize, image.header.begin());
+  std::copy_n(from(kCommonFileOffset), kCommonSize, image.common.begin());
+  std::copy_n(from(kSlotAreaFileOffset), kSlotAreaSize, image.slots.begin());
   return image;
 }
 
 void PlaceImage(const SaveImage& image, std::span<std::uint8_t> file, std::size_t imageOffset) {
   assert(file.size() >= imageOffset + kSlotAreaFileOffset + kSlotAreaSize);
-  std::ranges::copy(image.header, file.begin() + static_cast<std::ptrdiff_t>(imageOffset + kHeaderFileOffset));
-  std::ranges::copy(image.common, file.begin() + static_cast<std::ptrdiff_t>(imageOffset + kCommonFileOffset));
-  std::ranges::copy(image.slots, file.begin() + static_cast<std::ptrdiff_t>(imageOffset + kSlotAreaFileOffset));
+  const auto to = [&](std::size_t at) { return file.begin() + static_cast<std::ptrdiff_t>(imageOffset + at); };
+  std::copy(image.header.begin(), image.header.end(), to(kHeaderFileOffset));
+  std::copy(image.common.begin(), image.common.end(), to(kCommonFileOffset));
+  std::copy(image.slots.begin(), image.slots.end(), to(kSlotAreaFileOffset));
 }
 
 }  // namespace kestrow

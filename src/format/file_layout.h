@@ -22,6 +22,13 @@ std::string_view FileExtension(std::string_view path);
 // 154 for a ".sav" (any case) of exactly 8346 bytes, 0 otherwise.
 std::size_t ImageOffsetFor(std::string_view path, std::uint64_t size);
 
+// Where the common block and slot `slot` (0 or 1) lie in a file whose image
+// starts at imageOffset.
+constexpr std::size_t CommonFileOffset(std::size_t imageOffset) { return imageOffset + kCommonFileOffset; }
+constexpr std::size_t SlotFileOffset(std::size_t imageOffset, std::size_t slot) {
+  return imageOffset + kSlotAreaFileOffset + slot * kSlotSize;
+}
+
 // The image's three regions as they lie in a file whose image starts at
 // imageOffset: header, common block and slot area. file must hold them all
 // (imageOffset + kSlotAreaFileOffset + kSlotAreaSize bytes at least).

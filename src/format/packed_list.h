@@ -30,6 +30,19 @@ struct PackedList {
   }
 };
 
+// A list of `length` values packed as `list` is that starts in the field right
+// after `list`'s last value, in the same word when a field is left there.
+constexpr PackedList ContinuedAfter(const PackedList& list, std::size_t length) {
+  const std::size_t next = list.firstField + list.length;
+  return {list.wordOffset + 4 * (next / FieldsPerWord(list.packing)),
+          static_cast<unsigned>(next % FieldsPerWord(list.packing)), list.packing, length};
+}
+
+// ... that starts in field 0 of the word after `list`'s last one.
+constexpr PackedList InWordAfter(const PackedList& list, std::size_t length) {
+  return {list.EndWord(), 0, list.packing, length};
+}
+
 std::vector<std::uint32_t> ReadPackedList(ConstSlotSpan slot, const PackedList& list);
 // values.size() must equal list.length; each value is reduced to the field width.
 void WritePackedList(SlotSpan slot, const PackedList& list, const std::vector<std::uint32_t>& values);

@@ -56,21 +56,28 @@ class Fd {
   int fd_;
 };
 
-struct Region {
-  const char* name;
+// The image's parts by the names the check's detail gives them.
+struct RegionName {
   ImageRegion bit;
-  std::size_t at;  // from the image offset
+  const char* name;
+};
+constexpr RegionName kRegionNames[] = {
+    {kRegionHeader, "header"}, {kRegionCommon, "common block"}, {kRegionSlot1, "slot 1"}, {kRegionSlot2, "slot 2"}};
+
+// Where each part lies in the image and in the file (from the image offset),
+// for the baseline that is kept part by part.
+struct Region {
+  ImageRegion bit;
+  std::size_t at;
   std::size_t size;
   std::uint8_t* (*in)(SaveImage&);
 };
-
 const Region kRegions[] = {
-    {"header", kRegionHeader, kHeaderFileOffset, kHeaderSize, [](SaveImage& i) { return i.header.data(); }},
-    {"common block", kRegionCommon, kCommonFileOffset, kCommonSize, [](SaveImage& i) { return i.common.data(); }},
-    {"slot 1", kRegionSlot1, kSlotAreaFileOffset, kSlotSize, [](SaveImage& i) { return i.slots.data(); }},
-    {"slot 2", kRegionSlot2, kSlotAreaFileOffset + kSlotSize, kSlotSize, [](SaveImage& i) { return i.slots.data() + kSlotSize; }},
+    {kRegionHeader, kHeaderFileOffset, kHeaderSize, [](SaveImage& i) { return i.header.data(); }},
+    {kRegionCommon, kCommonFileOffset, kCommonSize, [](SaveImage& i) { return i.common.data(); }},
+    {kRegionSlot1, kSlotAreaFileOffset, kSlotSize, [](SaveImage& i) { return i.slots.data(); }},
+    {kRegionSlot2, kSlotAreaFileOffset + kSlotSize, kSlotSize, [](SaveImage& i) { return i.slots.data() + kSlotSize; }},
 };
-
 
 ImageRegion SlotRegion(std::size_t slot) { return slot == 0 ? kRegionSlot1 : kRegionSlot2; }
 
@@ -105,17 +112,14 @@ ChangeCheck CheckDescriptor(const std::string& path, const SaveBaseline& opened,
 
 // Which regions of the image in a whole file differ from those that were read.
 ChangeCheck CheckContents(std::span<const std::uint8_t> file, const SaveBaseline& opened) {
-  SaveImage now = ImageFromFile(file, opened.imageOffset);
-  SaveImage then = opened.bytes;
+  const unsigned regions = DifferingRegions(ImageFromFile(file, opened.imageOffset), opened.bytes);
+  if (regions == 0) return {};
   std::string differ;
-  unsigned regions = 0;
-  for (const Region& r : kRegions) {
-    if (std::memcmp(r.in(now), r.in(then), r.size) == 0) continue;
+  for (const RegionName& r : kRegionNames) {
+    if (!(regions & r.bit)) continue;
     differ += differ.empty() ? "" : ", ";
     differ += r.name;
-    regions |= r.bit;
   }
-  if (differ.empty()) return {};
   ChangeCheck check = Changed(FileChange::Contents, "changed since it was read: " + differ);
   check.regions = regions;
   return check;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "format/file_placement.h"
 #include "format/save_image.h"
 #include "storage/file_io.h"
 #include "storage/save_file.h"
@@ -69,15 +70,6 @@ enum class FileChange {
   NoLongerSave,  // the same file, but its size (or the image offset it gives) is not the one read
   Replaced,      // the path names another file, a symlink that was not there, or no regular file
   Gone,          // the path names nothing
-};
-
-// The parts of the image whose bytes differ, for a front end to name in its
-// own words.
-enum ImageRegion : unsigned {
-  kRegionHeader = 1,
-  kRegionCommon = 2,
-  kRegionSlot1 = 4,
-  kRegionSlot2 = 8,
 };
 
 struct ChangeCheck {

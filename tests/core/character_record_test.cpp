@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fields/character_record.h"
+#include "fields/presets.h"
 #include "fields/skills.h"
 #include "fixtures.h"
 

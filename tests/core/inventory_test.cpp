@@ -11,6 +11,13 @@ namespace {
 TEST(Inventory, CategoryTableMatchesTheSlotMap) {
   const std::size_t lengths[] = {81, 54, 70, 44, 35, 42, 49};
   for (std::size_t c = 0; c < kCategoryCount; ++c) EXPECT_EQ(kCategories[c].list.length, lengths[c]);
+  // Where each list starts, as the game lays them out.
+  const std::size_t words[] = {296, 352, 388, 432, 464, 484, 516};
+  const unsigned fields[] = {0, 0, 0, 4, 0, 5, 1};
+  for (std::size_t c = 0; c < kCategoryCount; ++c) {
+    EXPECT_EQ(kCategories[c].list.wordOffset, words[c]) << c;
+    EXPECT_EQ(kCategories[c].list.firstField, fields[c]) << c;
+  }
   // Categories 3 and 5 begin right after the last value of 2 and 4.
   const auto& c2 = kCategories[2].list;
   const auto& c3 = kCategories[3].list;

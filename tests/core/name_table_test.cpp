@@ -1,3 +1,4 @@
+#include "fields/full_width.h"
 #include "fields/name_table.h"
 
 #include <gtest/gtest.h>

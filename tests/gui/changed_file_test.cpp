@@ -87,7 +87,7 @@ class ChangedFileTest : public QObject {
       WriteMoney(ours.Slot(0), 1234);
       UpdateSlotCrc(ours.Slot(0));
       std::copy(ours.Slot(0).begin(), ours.Slot(0).end(),
-                expected.begin() + static_cast<std::ptrdiff_t>(save.offset + kSlotAreaFileOffset));
+                expected.begin() + static_cast<std::ptrdiff_t>(SlotFileOffset(save.offset, 0)));
       CheckFile(save, expected);
       // Their slot 2, which this window had not edited, is what it shows now,
       // and saving it asks nothing and writes their money back unchanged.

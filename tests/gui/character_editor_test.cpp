@@ -10,6 +10,7 @@
 #include "editor_fixtures.h"
 #include "fields/character_record.h"
 #include "fields/completion.h"
+#include "fields/presets.h"
 #include "fields/skills.h"
 
 namespace kestrow::gui::test {

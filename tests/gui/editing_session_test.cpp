@@ -139,7 +139,7 @@ class EditingSessionTest : public QObject {
     Bytes slot2Saved = slot1Saved;
     UpdateSlotCrc(expected.Slot(1));
     std::copy(expected.Slot(1).begin(), expected.Slot(1).end(),
-              slot2Saved.begin() + static_cast<std::ptrdiff_t>(kSlotAreaFileOffset + kSlotSize));
+              slot2Saved.begin() + static_cast<std::ptrdiff_t>(SlotFileOffset(0, 1)));
     CheckFile(save, slot2Saved);
   }
 };

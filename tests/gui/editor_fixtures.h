@@ -19,6 +19,7 @@
 #include "fields/hero_name.h"
 #include "fields/progress.h"
 #include "fixtures.h"
+#include "format/file_layout.h"
 #include "format/save_image.h"
 #include "window_fixture.h"
 
@@ -68,12 +69,12 @@ struct SaveOnDisk {
   Bytes AfterSaving(SaveImage edited, std::size_t slot, bool common = false) const {
     UpdateSlotCrc(edited.Slot(slot));
     Bytes after = bytes;
-    const auto slotAt = static_cast<std::ptrdiff_t>(offset + kSlotAreaFileOffset + slot * kSlotSize);
+    const auto slotAt = static_cast<std::ptrdiff_t>(SlotFileOffset(offset, slot));
     std::copy(edited.Slot(slot).begin(), edited.Slot(slot).end(), after.begin() + slotAt);
     if (common) {
       UpdateBlockCrc(edited.Common());
       std::copy(edited.common.begin(), edited.common.end(),
-                after.begin() + static_cast<std::ptrdiff_t>(offset + kCommonFileOffset));
+                after.begin() + static_cast<std::ptrdiff_t>(CommonFileOffset(offset)));
     }
     return after;
   }

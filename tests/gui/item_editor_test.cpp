@@ -360,7 +360,7 @@ class ItemEditorTest : public QObject {
     CheckFile(s.save, s.save.AfterSaving(expected, 0));
     if (!bytes.isEmpty()) {
       const Bytes written = s.save.Read();
-      const auto at = static_cast<std::ptrdiff_t>(kSlotAreaFileOffset + kPartyOffset);
+      const auto at = static_cast<std::ptrdiff_t>(SlotFileOffset(0, 0) + kPartyOffset);
       QCOMPARE(QByteArray(reinterpret_cast<const char*>(written.data()) + at, bytes.size()), bytes);
     }
   }

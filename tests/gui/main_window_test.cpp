@@ -476,6 +476,11 @@ class MainWindowTest : public QObject {
     QTest::newRow("money int max") << 0 << "2147483647" << "2100000000";
     QTest::newRow("money ten nines") << 0 << "9999999999" << "2100000000";
     QTest::newRow("money eleventh digit refused") << 0 << "12345678901" << "1234567890";
+    // Each box takes as many digits as its largest value has.
+    QTest::newRow("hours third digit refused") << 1 << "123" << "12";
+    QTest::newRow("minutes third digit refused") << 2 << "100" << "10";
+    QTest::newRow("action count fourth digit refused") << 3 << "1234" << "123";
+    QTest::newRow("bulk third digit refused") << 4 << "100" << "10";
     QTest::newRow("letters refused") << 3 << "1a2b" << "12";
   }
   void entryBoxTyping() {

@@ -1,0 +1,34 @@
+# What the scripts share, sourced by each: configuring from a preset of
+# CMakePresets.json (the one place that holds the build options) and building
+# with one number of jobs.
+#
+# KESTROW_CI set (as .ci/run does): a preset's ci- variant is used where there
+# is one, the same build with warnings as errors. KESTROW_JOBS: parallel jobs
+# for building and testing, the number of processors by default. ccache
+# compiles when it is installed.
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=${KESTROW_JOBS:-$(nproc)}
+
+# kestrow_configure PRESET BUILD_DIR [CMAKE_ARGUMENTS...]
+kestrow_configure() {
+  local preset=$1 build=$2
+  shift 2
+  if [ -n "${KESTROW_CI:-}" ] && grep -q "\"name\": \"ci-$preset\"" "$here/CMakePresets.json"; then
+    preset=ci-$preset
+  fi
+  local launcher=()
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  (cd "$here" && cmake --preset "$preset" -B "$build" "${launcher[@]}" "$@" >/dev/null)
+}
+
+# kestrow_build BUILD_DIR [TARGET...]
+kestrow_build() {
+  local build=$1
+  shift
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  cmake --build "$build" -j"$jobs" "${targets[@]}"
+}

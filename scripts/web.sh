@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The browser edition: builds the WebAssembly core and the page into
+# build-web/site/ and serves it on http://127.0.0.1:8080/ (KESTROW_WEB_PORT for
+# another port). With --build it only builds.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=${KESTROW_WEB_BUILD_DIR:-$here/build-web}
+web=$here/src/web
+
+"$here/scripts/install-deps.sh"
+# Debian's emscripten runs its JavaScript helpers with whatever node is first
+# on the path; one not built by Debian does not look in /usr/share/nodejs.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+# The npm packages exactly as the lock file pins them, again whenever it changes.
+if [ ! -f "$web/node_modules/.package-lock.json" ] || [ "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]; then
+  (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+if [ ! -f "$out/wasm/CMakeCache.txt" ]; then
+  emcmake cmake -S "$here" -B "$out/wasm" -DKESTROW_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+fi
+cmake --build "$out/wasm" --target kestrow_core_web -j2
+node "$web/build.mjs" "$out/wasm/src/web" "$out/site"
+
+if [ "${1:-}" = "--build" ]; then
+  exit 0
+fi
+exec node "$web/serve.mjs" "$out/site" "${KESTROW_WEB_PORT:-8080}"

@@ -1,0 +1,27 @@
+#pragma once
+// The browser edition's own words, beside the window's (window_texts.h), in
+// the same style and the same X(name, text) form.
+
+#include <string_view>
+
+// clang-format off
+#define KESTROW_WEB_TEXTS(X) \
+  X(kWebYes, "はい") \
+  X(kWebNo, "いいえ") \
+  /* the minutes box has no caption of its own; this is its name for screen readers */ \
+  X(kWebMinutesName, "分") \
+  X(kWebDownloaded, \
+    "保存したデータを %1 としてダウンロードしました。\n" \
+    "エミュレーターのセーブファイルを、ダウンロードしたファイルで置き換えてください。") \
+  X(kWebVersionsHere, \
+    "保管した変更前のデータは、このブラウザーの中にだけあります。" \
+    "ほかのブラウザーや端末からは見えず、ブラウザーのサイトデータを消すと失われます。")
+// clang-format on
+
+namespace kestrow::texts {
+
+#define KESTROW_DEFINE_TEXT(name, text) inline constexpr std::string_view name = text;
+KESTROW_WEB_TEXTS(KESTROW_DEFINE_TEXT)
+#undef KESTROW_DEFINE_TEXT
+
+}  // namespace kestrow::texts

@@ -1,0 +1,74 @@
+// The page キャラクター設定: the character selector, the status grid, the six
+// equipment lists, the three presets and the skill box.
+import type { Core, Tables } from "./core";
+import { el, labelName, newId } from "./dom";
+import { ValueGrid } from "./value_grid";
+
+export class CharacterPage {
+  readonly element: HTMLElement;
+  readonly cmbChara: HTMLSelectElement;
+  readonly grid: ValueGrid;
+  readonly cmbSoubi: HTMLSelectElement[] = [];
+  readonly btnSetStatus: HTMLButtonElement[] = [];
+  readonly optSkil: HTMLInputElement[] = [];
+  readonly chkSkilSet: HTMLInputElement;
+
+  constructor(core: Core, tables: Tables, T: Record<string, string>) {
+    this.element = el("div", { class: "page character-page" });
+
+    this.grid = new ValueGrid(core, T.TabCharacter.trim(), ["", T.StatusValueHeader]);
+    this.grid.setRows(tables.status);
+
+    const charaId = newId("chara");
+    this.cmbChara = el("select", { id: charaId, "aria-label": labelName(T.LblChara) });
+    tables.characterEntries.forEach((t, i) => this.cmbChara.append(el("option", { value: i }, t)));
+    const grp1 = group(T.Grp1, el("label", { for: charaId }, T.LblChara), this.cmbChara);
+
+    const grp2 = group(T.Grp2);
+    grp2.classList.add("equipment");
+    tables.equipParts.forEach((part) => {
+      const id = newId("soubi");
+      const list = el("select", { id, "aria-label": labelName(part.label) });
+      part.entries.forEach((t, i) => list.append(el("option", { value: i }, t)));
+      this.cmbSoubi.push(list);
+      grp2.append(el("div", { class: "row" }, el("label", { for: id }, part.label), list));
+    });
+
+    const presets = el("div", { class: "presets" });
+    for (const key of ["BtnSetStatus1", "BtnSetStatus2", "BtnSetStatus3"]) {
+      const b = el("button", { type: "button" }, T[key]);
+      this.btnSetStatus.push(b);
+      presets.append(b);
+    }
+
+    const chkId = newId("skill");
+    this.chkSkilSet = el("input", { type: "checkbox", id: chkId });
+    const grp3 = el("fieldset", { class: "group skills" });
+    grp3.append(el("legend", {}, el("span", { class: "legend-check" }, this.chkSkilSet,
+                                       el("label", { for: chkId }, T.ChkSkilSet))));
+    const name = newId("optSkil");
+    for (const key of ["OptSkil1", "OptSkil2", "OptSkil3"]) {
+      const id = newId("opt");
+      const radio = el("input", { type: "radio", name, id });
+      this.optSkil.push(radio);
+      grp3.append(el("div", { class: "row" }, radio, el("label", { for: id }, T[key])));
+    }
+
+    const side = el("div", { class: "column" }, grp1, grp2, presets, grp3);
+    this.element.append(el("div", { class: "column" }, this.grid.element), side);
+  }
+
+  // 1..3 for the operation chosen, 0 while the box is not ticked.
+  skillOperation(): number {
+    if (!this.chkSkilSet.checked) return 0;
+    return this.optSkil.findIndex((o) => o.checked) + 1;
+  }
+
+  lists(): number[] { return this.cmbSoubi.map((c) => c.selectedIndex); }
+}
+
+export function group(caption: string, ...children: (Node | string)[]): HTMLFieldSetElement {
+  const g = el("fieldset", { class: "group" }, el("legend", {}, caption));
+  for (const c of children) g.append(c);
+  return g;
+}

@@ -1,0 +1,537 @@
+// The main window: the menu bar and the two pages, and the flows that move a
+// save between the file and the editors. The editors' Show and Commit run in
+// the window's order (open: the three Shows; slot switch: the three Commits
+// into the slot being left, then the Shows; save: the Commits, then the
+// completion flags), so the same steps give the same bytes.
+import { arg, Box, type Core, type SaveSession, type Tables } from "./core";
+import { CharacterPage } from "./character_page";
+import { ask, dialogOpen, report } from "./dialogs";
+import { commandName, el, setEnabled } from "./dom";
+import {
+  download, droppedItem, mayWrite, type OpenedFile, pickFile, readDropped, readHandle, writeInPlace,
+} from "./file_access";
+import { ItemPage } from "./item_page";
+import { type Command, MenuBar } from "./menus";
+import { renameDialog } from "./rename_dialog";
+import { restoreDialog } from "./restore_dialog";
+import { keepVersion, listVersions, readVersion } from "./versions";
+
+const kKeepVersionsKey = "keepVersions";
+
+interface Piece { position: number; data: Uint8Array }
+
+export class MainWindow {
+  readonly element: HTMLElement;
+  private session: SaveSession;
+  private file: OpenedFile | null = null;
+  private slot = 0;
+  private currentCharacter = 0;
+  private currentCategory = 0;
+  private copiedCharacter = 0;
+  private pasteAvailable = false;
+  private undoAvailable = false;
+  private heroName: number[];
+  private busy = false;
+
+  private menu!: MenuBar;
+  private menuOpen!: Command;
+  private menuSave!: Command;
+  private menuKeepVersions!: Command;
+  private menuRestore!: Command;
+  private menuUndo!: Command;
+  private menuCopy!: Command;
+  private menuPaste!: Command;
+  private menuSelSav: Command[] = [];
+  private menuEvent: Command[] = [];
+  private tabs: HTMLButtonElement[] = [];
+  private panels: HTMLElement[] = [];
+  readonly chara: CharacterPage;
+  readonly items: ItemPage;
+
+  constructor(private readonly core: Core, private readonly tables: Tables,
+              private readonly T: Record<string, string>) {
+    this.session = new core.SaveSession();
+    this.heroName = new Array(tables.heroNameLength).fill(0);
+    this.element = el("div", { class: "window" });
+    this.chara = new CharacterPage(core, tables, T);
+    this.items = new ItemPage(core, tables, T, () => this.currentCategory);
+    this.createMenus();
+    this.createTabs();
+    this.connect();
+    this.selectTab(0);
+    this.resetToNoFile();
+  }
+
+  // --- Construction --------------------------------------------------------------------
+
+  private createMenus(): void {
+    const T = this.T;
+    this.menu = new MenuBar(T.Title);
+    const file = this.menu.addMenu(T.MenuFile);
+    this.menuOpen = file(T.MenuOpen, { shortcut: "Control+O" }, () => void this.menuOpenClick());
+    this.menuSave = file(T.MenuSave, { shortcut: "Control+S" }, () => void this.menuSaveClick());
+    this.menuKeepVersions = file(T.MenuKeepVersions, { checkable: true }, () =>
+      localStorage.setItem(kKeepVersionsKey, String(this.menuKeepVersions.checked)));
+    this.menuKeepVersions.checked = localStorage.getItem(kKeepVersionsKey) !== "false";
+    this.menuRestore = file(T.MenuRestore, {}, () => void this.menuRestoreClick());
+    const edit = this.menu.addMenu(T.MenuEdit);
+    this.menuUndo = edit(T.MenuUndo, { shortcut: "Control+U" }, () => this.menuUndoClick());
+    this.menu.addSeparator(1);
+    this.menuCopy = edit(T.MenuCopy, { shortcut: "Control+R" }, () => this.menuCopyClick());
+    this.menuPaste = edit(T.MenuPaste, { shortcut: "Control+W" }, () => this.menuPasteClick());
+    const slots = this.menu.addMenu(T.MenuSelSav);
+    this.menuSelSav = [T.MenuSelSav1, T.MenuSelSav2].map((c, i) =>
+      slots(c, { checkable: true }, () => this.menuSelSavClick(i + 1)));
+    const other = this.menu.addMenu(T.MenuOther);
+    this.menuEvent = [T.MenuEvent1, T.MenuEvent2, T.MenuEvent3, T.MenuEvent4].map((c) =>
+      other(c, { checkable: true }));
+  }
+
+  private createTabs(): void {
+    const list = el("div", { role: "tablist", class: "tabs" });
+    const pages = [this.chara.element, this.items.element];
+    [this.T.TabCharacter, this.T.TabItems].forEach((caption, i) => {
+      const tab = el("button", { type: "button", role: "tab", id: `tab${i + 1}`, "aria-controls": `page${i + 1}` },
+                     caption.trim());
+      tab.addEventListener("click", () => this.selectTab(i));
+      tab.addEventListener("keydown", (e) => {
+        if (e.key === "ArrowRight" || e.key === "ArrowLeft") { this.selectTab(1 - i); this.tabs[1 - i].focus(); }
+      });
+      this.tabs.push(tab);
+      list.append(tab);
+      const panel = el("section", { role: "tabpanel", id: `page${i + 1}`, "aria-labelledby": `tab${i + 1}` });
+      panel.append(pages[i]);
+      this.panels.push(panel);
+    });
+    // The title is the window's caption: it names the page, the bar shows the menus.
+    const header = el("header", {}, el("h1", { class: "visually-hidden" }, this.T.Title), this.menu.element);
+    this.element.append(header, el("main", {}, list, ...this.panels));
+  }
+
+  private selectTab(index: number): void {
+    this.tabs.forEach((t, i) => {
+      t.setAttribute("aria-selected", String(i === index));
+      t.tabIndex = i === index ? 0 : -1;
+      this.panels[i].hidden = i !== index;
+    });
+  }
+
+  private connect(): void {
+    const c = this.chara;
+    c.cmbChara.addEventListener("change", () => this.cmbCharaClick());
+    c.btnSetStatus.forEach((b, i) => b.addEventListener("click", () => this.btnSetStatusClick(i + 1)));
+    c.chkSkilSet.addEventListener("change", () => this.updateEnabledStates());
+    const it = this.items;
+    it.cmbItemSet.addEventListener("change", () => this.selectInventoryCategory());
+    it.btnSetItem.addEventListener("click", () => this.setAllCounts());
+    it.btnRename.addEventListener("click", () => void this.btnRenameClick());
+    it.clstMember.addEventListener("keydown", (e) => this.clstMemberKeyDown(e));
+
+    // The menu shortcuts work wherever the focus is; a disabled command's key
+    // does nothing, and never reaches the browser (Ctrl+R would reload the page
+    // and drop every edit).
+    document.addEventListener("keydown", (e) => {
+      if (!e.ctrlKey || e.altKey || e.shiftKey || e.metaKey || dialogOpen()) return;
+      const command = ({ o: this.menuOpen, s: this.menuSave, u: this.menuUndo, r: this.menuCopy, w: this.menuPaste } as
+        Record<string, Command | undefined>)[e.key.toLowerCase()];
+      if (!command) return;
+      e.preventDefault();
+      if (command.enabled) command.element.click();
+    });
+
+    // A dropped save opens as one chosen in the open dialog does.
+    document.addEventListener("dragover", (e) => {
+      e.preventDefault();
+      const ok = !dialogOpen() && droppedItem(e.dataTransfer) !== null;
+      if (e.dataTransfer) e.dataTransfer.dropEffect = ok ? "copy" : "none";
+    });
+    document.addEventListener("drop", (e) => {
+      e.preventDefault();
+      const item = dialogOpen() ? null : droppedItem(e.dataTransfer);
+      if (!item) return;
+      const pending = readDropped(item);
+      void pending.then((opened) => { if (opened) void this.run(() => this.openSaveFile(opened)); });
+    });
+  }
+
+  // One flow at a time: a second click while a save asks its question waits.
+  private async run(work: () => Promise<void> | void): Promise<void> {
+    if (this.busy) return;
+    this.busy = true;
+    document.body.dataset.busy = "true";
+    try { await work(); } finally { this.busy = false; delete document.body.dataset.busy; }
+  }
+
+  // --- States --------------------------------------------------------------------------
+
+  private get open(): boolean { return this.file !== null; }
+
+  private resetToNoFile(): void {
+    this.slot = 0;
+    this.currentCharacter = 0;
+    this.currentCategory = 0;
+    this.file = null;
+    this.pasteAvailable = false;
+    this.undoAvailable = false;
+    for (const m of this.menuEvent) m.checked = false;
+    this.items.cmbItemSet.selectedIndex = 0;
+    this.chara.cmbChara.selectedIndex = 0;
+    this.chara.chkSkilSet.checked = false;
+    this.chara.optSkil[0].checked = true;
+    this.items.editCharaName.value = "";
+    for (const m of this.items.members) m.checked = false;
+    for (const s of this.chara.cmbSoubi) s.selectedIndex = 0;
+    for (const b of this.items.boxes) b.text = "0";
+    this.chara.grid.setValues(this.tables.status.map(() => 0));
+    this.setCategoryRows(0);
+    this.updateEnabledStates();
+  }
+
+  private updateEnabledStates(): void {
+    const open = this.open;
+    this.menuSave.enabled = open;
+    this.menuCopy.enabled = open;
+    this.menuPaste.enabled = open && this.pasteAvailable;
+    this.menuUndo.enabled = open && this.undoAvailable;
+    this.menuSelSav.forEach((m, s) => {
+      m.enabled = open && this.session.present(s);
+      m.checked = open && s === this.slot;
+    });
+    for (const m of this.menuEvent) m.enabled = open;
+    for (const b of this.chara.btnSetStatus) setEnabled(b, open);
+    setEnabled(this.items.btnRename, open);
+    setEnabled(this.items.btnSetItem, open);
+    setEnabled(this.items.cmbItemSet, open);
+    setEnabled(this.chara.cmbChara, open);
+    for (const s of this.chara.cmbSoubi) setEnabled(s, open);
+    setEnabled(this.chara.chkSkilSet, open);
+    for (const o of this.chara.optSkil) setEnabled(o, open && this.chara.chkSkilSet.checked);
+  }
+
+  // Ends an edit in progress, so that its clamped value is in its cell before
+  // a command reads the cells.
+  private finishEdits(): void {
+    this.chara.grid.finishEdit();
+    this.items.grid.finishEdit();
+  }
+
+  private reportError(text: string): Promise<void> { return report(this.T.ErrorCaption, text, this.T.Ok); }
+
+  // --- File, slot and save -------------------------------------------------------------
+
+  private async menuOpenClick(): Promise<void> {
+    await this.run(async () => {
+      const opened = await pickFile(this.T.SaveFileFilter);
+      if (opened) await this.openSaveFile(opened);
+    });
+  }
+
+  async openSaveFile(opened: OpenedFile): Promise<void> {
+    this.finishEdits();
+    const problem = this.session.open(opened.name, opened.bytes);
+    if (problem !== 0) {
+      await this.reportError(this.core.openProblemText(problem));
+      this.resetToNoFile();
+      this.tabs.find((t) => t.tabIndex === 0)?.focus();
+      return;
+    }
+    this.file = opened;
+    this.slot = this.session.firstPresentSlot();
+    this.pasteAvailable = false;
+    this.undoAvailable = false;
+    for (const m of this.menuEvent) m.checked = false;
+    this.updateEnabledStates();
+    this.showCharacter();
+    this.showProgress();
+    this.showInventory();
+  }
+
+  private menuSelSavClick(tag: number): void {
+    const slot = tag - 1;
+    if (!this.open || slot === this.slot) { this.updateEnabledStates(); return; }
+    this.finishEdits();
+    this.commitCharacter();
+    this.commitInventory();
+    this.commitProgress();
+    this.pasteAvailable = false;
+    this.undoAvailable = false;
+    this.slot = slot;
+    this.updateEnabledStates();
+    this.showCharacter();
+    this.showProgress();
+    this.showInventory();
+  }
+
+  private async menuSaveClick(): Promise<void> {
+    await this.run(async () => {
+      this.finishEdits();
+      const file = this.file;
+      if (!file) { await this.reportError(this.T.MsgNoSlotToSave); return; }
+      const T = this.T;
+      const question = arg(T.SaveQuestion, this.slot + 1);
+      if ((await ask(T.SaveCaption, question, [T.WebYes, T.WebNo], 0, 1)) !== 0) return;
+      performance.mark("kestrow-save-start");
+      this.commitCharacter();
+      this.commitInventory();
+      this.commitProgress();
+      const flags = this.menuEvent.map((m) => m.checked);
+      const pieces = this.session.prepareSave(this.slot, flags);
+      if (file.handle && await mayWrite(file.handle)) await this.saveInPlace(file, file.handle, pieces);
+      else await this.saveAsDownload(file, pieces);
+    });
+  }
+
+  private keepVersions(): boolean { return this.menuKeepVersions.checked; }
+
+  // The file is read again and compared with what was read at open (or last
+  // saved); a change made meanwhile is never overwritten unasked.
+  private async saveInPlace(file: OpenedFile, handle: FileSystemFileHandle, pieces: Piece[]): Promise<void> {
+    const T = this.T;
+    let overwrite = false;
+    for (;;) {
+      let now: OpenedFile;
+      try {
+        now = await readHandle(handle);
+      } catch {
+        await this.reportError(T.MsgCannotOpenForWrite);
+        return;
+      }
+      const regions = this.session.changedRegions(now.bytes);
+      if (regions < 0) { await this.reportError(T.MsgFileChanged); return; }
+      if (regions > 0 && !overwrite) {
+        const answer = await ask(T.ChangedCaption, arg(T.ChangedQuestion, this.regionsText(regions)),
+                                 [T.Overwrite, T.Reopen, T.Cancel], 2);
+        if (answer === 0) { overwrite = true; continue; }
+        if (answer === 1) await this.openSaveFile(now);
+        return;
+      }
+      if (this.keepVersions()) {
+        try {
+          await keepVersion(file.name, now.bytes);
+        } catch (e) {
+          await this.reportError(`${T.MsgVersionNotKept}\n${String(e)}\n${T.TurnOffVersionsHint}`);
+          return;
+        }
+      }
+      const expected = applyPieces(now.bytes, pieces);
+      try {
+        await writeInPlace(handle, pieces);
+        const back = await readHandle(handle);
+        if (!sameBytes(back.bytes, expected)) throw new Error("read-back");
+      } catch (e) {
+        await this.reportError(`${T.MsgWriteFailed}\n${String(e)}`);
+        return;
+      }
+      this.session.saved(expected);
+      file.bytes = expected;
+      performance.measure("kestrow-save", "kestrow-save-start");
+      return;
+    }
+  }
+
+  private async saveAsDownload(file: OpenedFile, pieces: Piece[]): Promise<void> {
+    const bytes = applyPieces(file.bytes, pieces);
+    if (this.keepVersions()) {
+      try {
+        await keepVersion(file.name, file.bytes);
+      } catch (e) {
+        await this.reportError(`${this.T.MsgVersionNotKept}\n${String(e)}\n${this.T.TurnOffVersionsHint}`);
+        return;
+      }
+    }
+    download(file.name, bytes);
+    this.session.saved(bytes);
+    file.bytes = bytes;
+    performance.measure("kestrow-save", "kestrow-save-start");
+    await report(commandName(this.T.MenuSave), arg(this.T.WebDownloaded, file.name), this.T.Ok);
+  }
+
+  private regionsText(regions: number): string {
+    const r = this.tables.regions;
+    const names: string[] = [];
+    if (regions & r.header) names.push(this.T.RegionHeader);
+    if (regions & r.common) names.push(this.T.RegionCommon);
+    if (regions & r.slot1) names.push(this.T.RegionSlot1);
+    if (regions & r.slot2) names.push(this.T.RegionSlot2);
+    return names.join(this.T.RegionSeparator);
+  }
+
+  // Puts a kept version back: over the file where the page may write it
+  // (keeping the state before the restore as a version too), else as a download.
+  private async menuRestoreClick(): Promise<void> {
+    await this.run(async () => {
+      const T = this.T;
+      let target = this.file;
+      if (!target) {
+        target = await pickFile(T.SaveFileFilter);
+        if (!target) return;
+      }
+      this.finishEdits();
+      const versions = await listVersions(target.name);
+      if (!versions.length) { await report(T.RestoreCaption, T.RestoreNoVersions, T.Ok); return; }
+      const chosen = await restoreDialog(this.core, T, target.name, versions);
+      if (!chosen) return;
+      const read = await readVersion(chosen);
+      if ("error" in read) { await this.reportError(arg(T.RestoreReadFailed, read.error)); return; }
+      if (target.handle && await mayWrite(target.handle)) {
+        try {
+          const now = await readHandle(target.handle);
+          if (this.keepVersions()) await keepVersion(target.name, now.bytes);
+          await writeInPlace(target.handle, [{ position: 0, data: read.bytes }], true);
+          await this.openSaveFile(await readHandle(target.handle));
+        } catch (e) {
+          await this.reportError(`${T.MsgWriteFailed}\n${String(e)}`);
+        }
+        return;
+      }
+      if (this.keepVersions()) await keepVersion(target.name, target.bytes);
+      download(target.name, read.bytes);
+      await this.openSaveFile({ name: target.name, bytes: read.bytes, handle: null });
+      await report(T.RestoreCaption, arg(T.WebDownloaded, target.name), T.Ok);
+    });
+  }
+
+  // --- Character: status, equipment, skills --------------------------------------------
+
+  private showCharacter(): void {
+    // A chosen skill operation belongs to the character it was chosen for.
+    this.chara.optSkil[0].checked = true;
+    this.chara.chkSkilSet.checked = false;
+    this.updateEnabledStates();
+    this.chara.grid.setValues(this.session.statuses(this.slot, this.currentCharacter));
+    this.session.equipment(this.slot, this.currentCharacter).forEach((index, p) => {
+      this.chara.cmbSoubi[p].selectedIndex = index;
+    });
+  }
+
+  private commitCharacter(): void {
+    this.session.commitCharacter(this.slot, this.currentCharacter, this.chara.grid.values(), this.chara.lists(),
+                                 this.chara.skillOperation());
+  }
+
+  private cmbCharaClick(): void {
+    const chosen = this.chara.cmbChara.selectedIndex;
+    if (chosen === this.currentCharacter) return;
+    if (this.open) this.commitCharacter();
+    this.currentCharacter = chosen;
+    if (this.open) this.showCharacter();
+  }
+
+  private btnSetStatusClick(tag: number): void {
+    // An edit still open would put its text back over the preset when it ends.
+    this.chara.grid.finishEdit();
+    this.chara.grid.setValues(this.core.preset(tag));
+  }
+
+  // --- Copy, paste, undo -----------------------------------------------------------------
+
+  private menuCopyClick(): void {
+    if (!this.open) return;
+    this.finishEdits();
+    this.commitCharacter();
+    this.copiedCharacter = this.currentCharacter;
+    this.undoAvailable = false;
+    this.pasteAvailable = true;
+    this.updateEnabledStates();
+  }
+
+  // Shows the copied character's record as the image holds it now, in the
+  // controls of the character shown; it becomes that character's at its next commit.
+  private menuPasteClick(): void {
+    if (!this.open || !this.pasteAvailable) return;
+    this.finishEdits();
+    const shown = this.currentCharacter;
+    this.currentCharacter = this.copiedCharacter;
+    this.showCharacter();
+    this.currentCharacter = shown;
+    this.undoAvailable = true;
+    this.updateEnabledStates();
+  }
+
+  private menuUndoClick(): void {
+    if (!this.open || !this.undoAvailable) return;
+    this.finishEdits();
+    this.showCharacter();
+    this.undoAvailable = false;
+    this.updateEnabledStates();
+  }
+
+  // --- Inventory -----------------------------------------------------------------------------
+
+  private showInventory(): void {
+    this.items.grid.setValues(this.session.counts(this.slot, this.currentCategory));
+  }
+
+  private commitInventory(): void {
+    this.session.commitCounts(this.slot, this.currentCategory, this.items.grid.values());
+  }
+
+  private setCategoryRows(index: number): void {
+    const c = this.tables.categories[index];
+    this.items.grid.setRows(c.names.map((label) => ({ label, max: c.max, digits: c.digits })));
+    this.items.grid.scrollToTop();
+  }
+
+  private selectInventoryCategory(): void {
+    const chosen = this.items.cmbItemSet.selectedIndex;
+    if (chosen === this.currentCategory || chosen < 0) return;
+    if (this.open) this.commitInventory();
+    this.currentCategory = chosen;
+    // The bulk count follows the category's range; its box's rule runs only
+    // when its text changes, so it runs here.
+    const bulk = this.items.boxes[Box.BulkCount];
+    bulk.text = bulk.text;
+    this.setCategoryRows(chosen);
+    if (this.open) this.showInventory();
+  }
+
+  // Fills the grid only; the counts reach the slot with the next commit.
+  private setAllCounts(): void {
+    this.items.grid.finishEdit();
+    this.items.grid.setAll(this.items.boxes[Box.BulkCount].text);
+  }
+
+  // --- Money, play time, action count, hero name, party ----------------------------------------
+
+  private showProgress(): void {
+    const p = this.session.progress(this.slot);
+    const b = this.items.boxes;
+    b[Box.Money].text = String(p.money);
+    b[Box.Hours].text = String(p.hours);
+    b[Box.Minutes].text = String(p.minutes);
+    b[Box.Actions].text = String(p.actions);
+    this.heroName = p.heroName;
+    this.items.editCharaName.value = p.heroNameText;
+    p.party.forEach((member, c) => { this.items.members[c].checked = member; });
+  }
+
+  private commitProgress(): void {
+    // The indices are what is saved, never the name box's text.
+    this.session.commitProgress(this.slot, this.items.boxTexts(), this.heroName, this.items.party());
+  }
+
+  // F11 ticks everybody, F12 nobody; without a file the list is left alone.
+  private clstMemberKeyDown(e: KeyboardEvent): void {
+    if (!this.open || (e.key !== "F11" && e.key !== "F12")) return;
+    e.preventDefault();
+    for (const m of this.items.members) m.checked = e.key === "F11";
+  }
+
+  private async btnRenameClick(): Promise<void> {
+    if (!this.open) return;
+    const result = await renameDialog(this.core, this.tables, this.T, this.heroName, this.items.editCharaName.value);
+    if (!result) return;
+    this.heroName = result.indices;
+    this.items.editCharaName.value = result.text;
+  }
+}
+
+function applyPieces(bytes: Uint8Array, pieces: Piece[]): Uint8Array {
+  const out = bytes.slice();
+  for (const p of pieces) out.set(p.data, p.position);
+  return out;
+}
+
+function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+  return a.length === b.length && a.every((v, i) => v === b[i]);
+}
