@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "fields/full_width.h"
 #include "fields/name_table.h"
 
 namespace kestrow {
