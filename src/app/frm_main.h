@@ -96,6 +96,7 @@ class TFrmMain : public QMainWindow {
   // The guarded write of the current slot with its questions; after the user
   // said Yes to saving.
   void WriteCurrentSlot(bool writeCommon);
+  void ShowRefreshed(unsigned regions);
   VersionStore* VersionsToKeep();
   void TakeOpenFailureSteps(const FileProblem& problem);
   void ReportError(const QString& text);

@@ -6,47 +6,13 @@
 #include <QFileInfo>
 #include <optional>
 
+#include "app/file_messages.h"
 #include "app/frm_main_internal.h"
 #include "app/prompts.h"
 #include "controls/qt_text.h"
 #include "fields/character_record.h"
 
 namespace kestrow::gui {
-
-namespace {
-
-QString ChangedRegionsText(const ChangeCheck& check) {
-  QStringList regions;
-  if (check.regions & kRegionHeader) regions << Text(texts::kRegionHeader);
-  if (check.regions & kRegionCommon) regions << Text(texts::kRegionCommon);
-  if (check.regions & kRegionSlot1) regions << Text(texts::kRegionSlot1);
-  if (check.regions & kRegionSlot2) regions << Text(texts::kRegionSlot2);
-  return regions.join(Text(texts::kRegionSeparator));
-}
-
-// What a failed save leaves the user to know: the problem, the system's
-// reason, and in what state the file is now.
-QString SaveFailureText(const SaveOutcome& outcome) {
-  QString text = Utf8(outcome.problem.FullText());
-  if (outcome.problem.error == FileError::VersionNotKept)
-    text += QLatin1Char('\n') + Text(texts::kTurnOffVersionsHint);
-  return text;
-}
-
-// The problems the user is told of in the editor's fixed words get exactly
-// those; for the others the system's reason is worth showing too.
-QString ProblemText(const FileProblem& problem) {
-  switch (problem.error) {
-    case FileError::ReadFailed:
-    case FileError::CannotOpenForWrite:
-    case FileError::WriteFailed:
-    case FileError::Locked:
-    case FileError::FileChanged: return Utf8(problem.FullText());
-    default: return Utf8(problem.message);
-  }
-}
-
-}  // namespace
 
 // --- File, slot and save -----------------------------------------------------------------
 
@@ -123,6 +89,15 @@ void TFrmMain::menuSaveClick() {
   WriteCurrentSlot(CheckedCompletionFlags().TouchesCommonBlock());
 }
 
+// What the save took over from the file (another program's bytes in a part
+// this window had not edited) is shown: a slot that now holds a game, or no
+// longer does, is offered or not in セーブ選択 accordingly.
+void TFrmMain::ShowRefreshed(unsigned regions) {
+  for (std::size_t s = 0; s < kSlotCount; ++s)
+    if (regions & (s == 0 ? kRegionSlot1 : kRegionSlot2)) present_[s] = SlotPresent(image_.Slot(s));
+  if (regions) UpdateEnabledStates();
+}
+
 VersionStore* TFrmMain::VersionsToKeep() { return menuKeepVersions->isChecked() ? &versions_ : nullptr; }
 
 // The core recomputes the checksums, checks that the file is still the one
@@ -133,9 +108,16 @@ void TFrmMain::WriteCurrentSlot(bool writeCommon) {
   request.slot = slot_;
   request.writeCommon = writeCommon;
   request.versions = VersionsToKeep();
+  // Another program's bytes where this save does not write are kept, and
+  // taken over where this window has no edit of its own; only what the save
+  // would write over is asked about.
+  request.keepOthersChanges = true;
   for (;;) {
     const SaveOutcome outcome = SaveSlot(NativePath(filePath_), baseline_, image_, request);
-    if (outcome.problem.ok()) return;
+    if (outcome.problem.ok()) {
+      ShowRefreshed(outcome.refreshed);
+      return;
+    }
     if (outcome.problem.error != FileError::FileChanged) {
       ReportError(SaveFailureText(outcome));
       return;
@@ -145,9 +127,7 @@ void TFrmMain::WriteCurrentSlot(bool writeCommon) {
       // Another program (an emulator playing on) wrote the save since it was
       // opened: overwriting would throw its progress away, so that is never
       // what a hurried Enter does.
-      const QString text =
-          Text(texts::kChangedQuestion)
-              .arg(ChangedRegionsText(outcome.change));
+      const QString text = Text(texts::kChangedQuestion).arg(RegionsText(outcome.change.overwritten));
       const int answer = prompts_.Ask(
           Text(texts::kChangedCaption), text,
           {Text(texts::kOverwrite), Text(texts::kReopen), Text(texts::kCancel)}, 2,
@@ -179,7 +159,9 @@ void TFrmMain::menuKeepVersionsClick(bool checked) {
 }
 
 // Puts a kept version back over the file and opens it afresh. Without a file
-// open (a damaged save may no longer open at all) the file is asked for first.
+// open (a damaged save may no longer open at all, or be gone) the file is
+// asked for first. What the file holds is always kept first, whatever
+// 保存前のデータを保管する says: a restore is undone by another.
 void TFrmMain::menuRestoreClick() {
   QString path = filePath_;
   if (path.isEmpty()) {
@@ -188,22 +170,32 @@ void TFrmMain::menuRestoreClick() {
     path = *chosen;
   }
   FocusPageControl();
-  const std::vector<KeptVersion> versions = versions_.List(NativePath(path));
-  if (versions.empty()) {
-    prompts_.Report(Text(texts::kRestoreCaption),
-                    Text(texts::kRestoreNoVersions), Prompts::Icon::Information);
+  const VersionList list = versions_.List(NativePath(path));
+  if (!list.ok()) {
+    ReportError(ProblemText(FileProblem{FileError::StoreDamaged, list.damage}));
     return;
   }
-  const std::optional<std::size_t> chosen = prompts_.ChooseVersion(QFileInfo(path).fileName(), versions);
-  if (!chosen || *chosen >= versions.size()) return;
-  std::string error;
-  const std::vector<std::uint8_t> bytes = versions_.Read(versions[*chosen], error);
-  if (bytes.empty()) {
-    ReportError(Text(texts::kRestoreReadFailed).arg(Utf8(error)));
+  if (list.versions.empty()) {
+    prompts_.Report(Text(texts::kRestoreCaption), Text(texts::kRestoreNoVersions), Prompts::Icon::Information);
     return;
   }
-  const SaveOutcome outcome = WriteWholeFile(NativePath(path), bytes, VersionsToKeep());
-  if (!outcome.problem.ok()) {
+  const std::optional<std::size_t> chosen = prompts_.ChooseVersion(QFileInfo(path).fileName(), list.versions);
+  if (!chosen || *chosen >= list.versions.size()) return;
+  RestoreRequest request;
+  // The file this window opened, when it is the one named: another file put
+  // under the name since is written only when the user says so.
+  if (path == filePath_) request.expected = baseline_.identity;
+  for (;;) {
+    const RestoreOutcome outcome = RestoreVersion(NativePath(path), versions_, list.versions[*chosen], request);
+    if (outcome.problem.ok()) break;
+    if (outcome.problem.error == FileError::FileChanged && outcome.change.change == FileChange::Replaced &&
+        request.expected && !request.allowOtherFile) {
+      const int answer = prompts_.Ask(Text(texts::kRestoreCaption), Text(texts::kRestoreOtherFileQuestion),
+                                      {Text(texts::kRestoreButton), Text(texts::kCancel)}, 1, Prompts::Icon::Warning);
+      if (answer != 0) return;
+      request.allowOtherFile = true;
+      continue;
+    }
     ReportError(SaveFailureText(outcome));
     return;
   }

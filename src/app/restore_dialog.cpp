@@ -50,7 +50,10 @@ TFrmRestore::TFrmRestore(const QString& fileName, const std::vector<KeptVersion>
     const KeptVersion& v = versions[i];
     auto* item = new QTreeWidgetItem(lstVersions_);
     item->setText(0, VersionTimeText(v.time));
-    if (v.isSave) {
+    if (v.damaged()) {
+      // Listed so that the numbers match the history; restoring it is refused.
+      item->setText(1, Text(texts::kRestoreDamaged));
+    } else if (v.isSave) {
       item->setText(1, SlotSummaryText(v.slots[0]));
       item->setText(2, SlotSummaryText(v.slots[1]));
     } else {

@@ -95,6 +95,12 @@ BackupResult BackUpFile(const std::string& path, std::time_t now) {
     ::unlink(target.c_str());
     return {{}, "cannot write " + target + ": " + SystemErrorText(err)};
   }
+  // The copy's name must last as its bytes do, or a power cut after the save
+  // could leave the save changed and no backup.
+  if (std::string e = SyncFolder(DefaultFileOps(), ParentFolder(target)); !e.empty()) {
+    ::unlink(target.c_str());
+    return {{}, e};
+  }
   return {target, {}};
 }
 

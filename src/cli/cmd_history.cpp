@@ -18,25 +18,38 @@ HelpText HistoryHelp() {
           "apply, copy-slot and restore, and by the editor), newest first, numbered\n"
           "from 1 as 'restore' takes them: when each was kept, in local time, and for\n"
           "each slot that holds a game its hero name, play time and money. A version\n"
-          "whose bytes hold no save is shown with its size. Exit 0, also when there\n"
-          "are none. FILE need not exist any more.\n"
+          "whose bytes hold no save is shown with its size. Each version carries a\n"
+          "check (its size and SHA-256); one that no longer matches it is listed as\n"
+          "DAMAGED, with why, and restore refuses it. Exit 0, also when there are none;\n"
+          "5 when a version is damaged or the store cannot be read for FILE (then\n"
+          "versions may exist that are not listed). FILE need not exist any more.\n"
           "\n"
           "The versions lie in $XDG_STATE_HOME/kestrowmanda (~/.local/state/kestrowmanda\n"
           "when XDG_STATE_HOME is unset), in a folder for each save by its full path\n"
-          "with links resolved; the newest " +
+          "with symbolic links resolved: names that lead through symbolic links to\n"
+          "one name share its history, but a hard link is a name of its own and has\n"
+          "its own. The newest " +
               std::to_string(kVersionsKept) + " of each save are kept.\n"};
 }
 
-int HistoryCommand(const CommandLine& cl, std::ostream& out, std::ostream&) {
+int HistoryCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const std::string& path = cl.operands[0];
   const VersionStore store(VersionStore::DefaultRoot());
-  const std::vector<KeptVersion> versions = store.List(path);
-  if (versions.empty()) {
+  const VersionList list = store.List(path);
+  if (!list.ok()) return ReportStoreDamage(err, path, list.damage);
+  if (list.versions.empty()) {
     out << "no kept versions of " << Printable(path) << "\n";
     return kExitOk;
   }
-  for (std::size_t i = 0; i < versions.size(); ++i) out << VersionLines(i + 1, versions[i]);
-  return kExitOk;
+  std::size_t damaged = 0;
+  for (std::size_t i = 0; i < list.versions.size(); ++i) {
+    out << VersionLines(i + 1, list.versions[i]);
+    damaged += list.versions[i].damaged() ? 1 : 0;
+  }
+  if (damaged == 0) return kExitOk;
+  err << kTool << ": " << Printable(path) << ": " << damaged << " kept version" << (damaged == 1 ? " is" : "s are")
+      << " damaged\n";
+  return kExitDamaged;
 }
 
 }  // namespace kestrow::cli

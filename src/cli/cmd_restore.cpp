@@ -1,10 +1,7 @@
 // restore: a kept version written back over the whole file.
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <ostream>
 
 #include "cli/assignment.h"
@@ -32,7 +29,10 @@ HelpText RestoreHelp() {
           "it must be a regular file (or a link to one), or missing: then it is made\n"
           "anew. Anything else (a folder, a device, a link that leads nowhere) is\n"
           "refused (exit 3). N that is not the number of a kept version is a usage\n"
-          "error (exit 2).\n"
+          "error (exit 2). A version that does not match its check (history lists it\n"
+          "as DAMAGED) is refused, and so is any when the version store cannot be read\n"
+          "for FILE (exit 5). When the write fails and the file is as it was, the\n"
+          "history is as it was too, with the same numbers.\n"
           "\n" +
               NoHistoryOptionHelp()};
 }
@@ -50,11 +50,6 @@ std::optional<std::size_t> ParseVersionNumber(const std::string& text) {
   return n;
 }
 
-int Refuse(std::ostream& err, const std::string& path, const std::string& why) {
-  err << kTool << ": " << Printable(path) << ": " << why << "\n" << kTool << ": nothing was written.\n";
-  return kExitRejected;
-}
-
 }  // namespace
 
 int RestoreCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
@@ -68,35 +63,28 @@ int RestoreCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) 
     number = *n;
   }
 
-  // Where the path leads: a regular file is written over, nothing at all is
-  // made anew; the restore never writes through a name into anything else.
-  bool missing = false;
-  struct ::stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) {
-      err << kTool << ": " << Printable(path) << ": " << SystemErrorText(errno) << "\n";
-      return kExitIo;
-    }
-    missing = true;
-  } else if (::stat(path.c_str(), &st) != 0) {
-    return Refuse(err, path, "a symbolic link that leads to nothing (" + SystemErrorText(errno) + ")");
-  } else if (!S_ISREG(st.st_mode)) {
-    return Refuse(err, path, "not a regular file; restore writes only over a regular file");
+  // The file is locked before the versions are looked at, so that the
+  // numbers are those of a history no other writer of ours is adding to. A
+  // missing file (the core makes it anew) or anything but a regular file (the
+  // core refuses it) is not locked here.
+  if (const ChangeCheck target = CheckRestoreTarget(path); target.change != FileChange::None) {
+    SaveOutcome refused;
+    refused.problem = FileProblem{FileError::FileChanged, target.detail};
+    refused.change = target;
+    return ReportSaveFailure(err, path, refused);
+  }
+  SaveLock lock;
+  if (struct ::stat st {}; ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    int code = kExitOk;
+    std::optional<SaveLock> taken = LockForWriting(path, err, code);
+    if (!taken) return code;
+    lock = std::move(*taken);
   }
 
-  // The file is locked before the versions are looked at, so that the
-  // numbers are those of a history no other writer of ours is adding to.
-  SaveLock lock;
-  int code = kExitOk;
-  auto takeLock = [&] {
-    std::optional<SaveLock> taken = LockForWriting(path, err, code);
-    if (taken) lock = std::move(*taken);
-    return taken.has_value();
-  };
-  if (!missing && !takeLock()) return code;
-
-  const VersionStore store(VersionStore::DefaultRoot());
-  const std::vector<KeptVersion> versions = store.List(path);
+  VersionStore store(VersionStore::DefaultRoot());
+  const VersionList list = store.List(path);
+  if (!list.ok()) return ReportStoreDamage(err, path, list.damage);
+  const std::vector<KeptVersion>& versions = list.versions;
   if (versions.empty())
     return UsageError(err, "restore", Printable(path) + " has no kept versions (see 'kestrow-save history')");
   if (number > versions.size())
@@ -104,43 +92,20 @@ int RestoreCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) 
                       "N: " + Printable(path) + " has " + std::to_string(versions.size()) + " kept version" +
                           (versions.size() == 1 ? "" : "s") + ", numbered from 1 (see 'kestrow-save history')");
   const KeptVersion& version = versions[number - 1];
-  std::string why;
-  const std::vector<std::uint8_t> bytes = store.Read(version, why);
-  if (!why.empty()) {
-    err << kTool << ": " << Printable(why) << "\n" << kTool << ": nothing was written.\n";
-    return kExitIo;
-  }
 
-  bool created = false;
-  if (missing) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) {
-      created = true;
-      ::close(fd);
-    } else if (errno != EEXIST) {
-      err << kTool << ": " << Printable(path) << ": cannot create it: " << SystemErrorText(errno) << "\n";
-      return kExitIo;
-    }
-    // Made by someone else meanwhile: the lock and the core judge it like any file.
-    if (!takeLock()) return code;
-  }
-
-  std::optional<VersionStore> keep = VersionsFor(cl);
-  // An empty file made just now holds nothing worth a version.
-  VersionStore* versionsToKeep = keep && !created ? &*keep : nullptr;
-  const SaveOutcome outcome = WriteWholeFile(path, bytes, versionsToKeep, &lock);
+  RestoreRequest request;
+  request.keepCurrent = !cl.noHistory;
+  request.heldLock = &lock;
+  const RestoreOutcome outcome = RestoreVersion(path, store, version, request);
   if (!outcome.problem.ok()) {
-    // A file this restore made and could not fill goes again, as nothing was there.
-    struct ::stat now {};
-    if (created && outcome.state != WriteState::PossiblyDamaged && ::lstat(path.c_str(), &now) == 0 &&
-        IdentityOf(now) == lock.identity() && now.st_size == 0)
-      (void)::unlink(path.c_str());
+    if (outcome.problem.error == FileError::VersionDamaged)
+      err << kTool << ": " << VersionName(number, version) << " of " << Printable(path)
+          << " does not match its check; pick another ('kestrow-save history " << ShellQuoted(path) << "').\n";
     return ReportSaveFailure(err, path, outcome);
   }
-  out << "restored version " << number << " (kept " << LocalTimeText(version.time) << ") over " << Printable(path)
-      << "\n";
-  if (outcome.keptVersion)
-    out << "what it replaced is now version 1: 'kestrow-save restore " << Printable(path) << "' undoes this\n";
+  out << "restored " << VersionName(number, version) << " over " << Printable(path) << "\n";
+  if (outcome.kept)
+    out << "what it replaced is now version 1: 'kestrow-save restore " << ShellQuoted(path) << "' undoes this\n";
   return kExitOk;
 }
 

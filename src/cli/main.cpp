@@ -7,6 +7,7 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
   int err = 0;
   if (!WriteAll(STDOUT_FILENO, out.str(), err)) {
     std::cerr << "kestrow-save: cannot write the output: " << kestrow::SystemErrorText(err) << "\n";
+    // The report is lost, not the work: say that a write did go through.
+    static const std::set<std::string> kWriting = {"set", "apply", "copy-slot", "restore"};
+    if (code == kestrow::cli::kExitOk && !args.empty() && kWriting.count(args.front()))
+      std::cerr << "kestrow-save: the " << args.front() << " itself was done; the file was written.\n";
     return kestrow::cli::kExitIo;
   }
   return code;

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/assignment.h"
+#include "cli/versions.h"
 
 namespace kestrow::cli {
 
@@ -27,6 +28,9 @@ ErrorKind KindOf(FileError e) {
       return {kExitIo, "another kestrow-save or the editor is writing this file; not saved"};
     case FileError::VersionNotKept:
       return {kExitIo, "the file as it was could not be kept as a version, so nothing was written"};
+    case FileError::VersionDamaged:
+      return {kExitDamaged, "the kept version is damaged and is not written back"};
+    case FileError::StoreDamaged: return {kExitDamaged, "the version store is damaged"};
     case FileError::None: break;
   }
   return {kExitIo, "unexpected failure"};
@@ -55,7 +59,10 @@ std::string ExitCodesHelp() {
          "     whether the file is as it was); another kestrow-save or the editor kept\n"
          "     the file locked for more than 10 seconds; or the file as it was could\n"
          "     not be kept as a version (nothing was written; --no-history saves\n"
-         "     without one)\n";
+         "     without one)\n"
+         "  5  history, restore: the version store cannot be read for FILE, or a kept\n"
+         "     version does not match its check (history lists it as DAMAGED; restore\n"
+         "     refuses it and writes nothing)\n";
 }
 
 int UsageError(std::ostream& err, const std::string& command, const std::string& why) {
@@ -70,13 +77,48 @@ int ReportProblem(std::ostream& err, const std::string& path, const FileProblem&
   // problem is not repeated here. The detail is the system's reason, in the
   // language of the user's locale.
   err << kTool << ": " << Printable(path) << ": " << kind.gloss << (problem.detail.empty() ? "" : ": ")
-      << problem.detail << "\n";
+      << Printable(problem.detail) << "\n";
   return kind.exitCode;
 }
 
-int ReportSaveFailure(std::ostream& err, const std::string& path, const SaveOutcome& outcome) {
+std::string ShellQuoted(const std::string& path) {
+  const bool plain = !path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                             "0123456789/._-+,:@%") == std::string::npos;
+  if (plain) return Printable(path);
+  std::string quoted = "'";
+  for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return Printable(quoted + "'");
+}
+
+namespace {
+
+std::string RegionsText(unsigned regions) {
+  std::string text;
+  const std::pair<unsigned, const char*> names[] = {
+      {kRegionCommon, "the common block"}, {kRegionSlot1, "slot 1"}, {kRegionSlot2, "slot 2"}};
+  for (const auto& [bit, name] : names) {
+    if (!(regions & bit)) continue;
+    text += text.empty() ? "" : " and ";
+    text += name;
+  }
+  return text;
+}
+
+}  // namespace
+
+int ReportSaveFailure(std::ostream& err, const std::string& path, const SaveOutcome& outcome,
+                      const EarlierWrites& earlier) {
   const int code = ReportProblem(err, path, outcome.problem);
   const std::string prefix = std::string(kTool) + ": " + Printable(path) + ": ";
+  const std::optional<KeptVersion>& kept = outcome.kept ? outcome.kept : earlier.keptBefore;
+  const std::string restoreHint = std::string("'") + kTool + " restore " + ShellQuoted(path) + "'";
+  auto nameKept = [&] {
+    if (kept)
+      err << kTool << ": " << restoreHint << " brings back " << VersionName(1, *kept)
+          << ", the file as it was before this command.\n";
+    else
+      err << kTool << ": no version was kept before this command (--no-history).\n";
+  };
   switch (outcome.problem.error) {
     case FileError::VersionNotKept:
       err << kTool << ": add --no-history to save without keeping a version.\n";
@@ -84,18 +126,21 @@ int ReportSaveFailure(std::ostream& err, const std::string& path, const SaveOutc
     case FileError::WriteFailed:
       switch (outcome.state) {
         case WriteState::Untouched:
-          err << prefix << "nothing was written; the file is as it was.\n";
-          break;
         case WriteState::RolledBack:
-          err << prefix << "the bytes written were put back; the file is as it was.\n";
+          err << prefix
+              << (outcome.state == WriteState::Untouched ? "nothing of this write went out"
+                                                         : "the bytes of this write were put back");
+          if (earlier.regions == 0) {
+            err << "; the file is as it was.\n";
+          } else {
+            err << ", but " << RegionsText(earlier.regions)
+                << " had been saved by this command before: the file is not as it was.\n";
+            nameKept();
+          }
           break;
         case WriteState::PossiblyDamaged:
           err << prefix << "the old bytes could not be put back for sure; the file may be damaged.\n";
-          if (outcome.keptVersion)
-            err << kTool << ": '" << kTool << " restore " << Printable(path)
-                << "' brings back the version kept just before this write.\n";
-          else
-            err << kTool << ": no version was kept before this write (--no-history).\n";
+          nameKept();
           break;
         case WriteState::Written: break;
       }
@@ -103,11 +148,19 @@ int ReportSaveFailure(std::ostream& err, const std::string& path, const SaveOutc
     case FileError::FileChanged:
     case FileError::Locked:
     case FileError::CannotOpenForWrite:
+    case FileError::VersionDamaged:
+    case FileError::Unsupported:
       err << prefix << "nothing was written.\n";
       break;
     default: break;
   }
   return code;
+}
+
+int ReportStoreDamage(std::ostream& err, const std::string& path, const std::string& damage) {
+  err << kTool << ": " << Printable(path) << ": the version store is damaged: " << Printable(damage) << "\n"
+      << kTool << ": versions of this file may exist that cannot be listed.\n";
+  return kExitDamaged;
 }
 
 std::string CrcState(std::uint32_t stored, std::uint32_t computed) {

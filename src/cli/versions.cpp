@@ -14,10 +14,16 @@ std::string LocalTimeText(std::time_t t) {
   return text;
 }
 
+std::string VersionName(std::size_t number, const KeptVersion& version) {
+  return "version " + std::to_string(number) + " (kept " + LocalTimeText(version.time) + ")";
+}
+
 std::string VersionLines(std::size_t number, const KeptVersion& version) {
   char head[64];
   std::snprintf(head, sizeof head, "%2zu  ", number);
-  std::string s = head + LocalTimeText(version.time) + "\n";
+  std::string s = head + LocalTimeText(version.time);
+  if (version.damaged()) return s + "  DAMAGED\n      " + Printable(version.detail) + "; restore refuses it\n";
+  s += "\n";
   if (!version.isSave) {
     s += "      not a save this tool can read (" + std::to_string(version.size) + " bytes)\n";
     return s;

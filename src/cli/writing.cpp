@@ -88,10 +88,13 @@ int SaveSessionSlot(EditSession& session, std::size_t slot, bool writeCommon, st
   request.heldLock = &session.lock;
   // The file as it was before the command is what a restore should bring
   // back, not the state between two of its slots.
-  request.versions = session.versions && !session.versionKept ? &*session.versions : nullptr;
+  const bool first = session.written == 0;
+  request.versions = session.versions && first ? &*session.versions : nullptr;
   const SaveOutcome outcome = SaveSlot(session.path, session.save.baseline, session.save.image, request);
-  if (!outcome.problem.ok()) return ReportSaveFailure(err, session.path, outcome);
-  if (outcome.keptVersion) session.versionKept = true;
+  if (!outcome.problem.ok())
+    return ReportSaveFailure(err, session.path, outcome, EarlierWrites{session.written, session.keptBefore});
+  if (first) session.keptBefore = outcome.kept;
+  session.written |= outcome.written;
   return kExitOk;
 }
 

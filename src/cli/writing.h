@@ -44,7 +44,10 @@ struct EditSession {
   SaveLock lock;
   OpenedSave save;
   std::optional<VersionStore> versions;
-  bool versionKept = false;  // one version per command, however many slots it writes
+  // One version per command, however many slots it writes: the one kept
+  // before its first write, and what that write and the later ones wrote.
+  std::optional<KeptVersion> keptBefore;
+  unsigned written = 0;
 };
 
 // Locks and opens path for editing; reports and sets code when that fails.

@@ -70,11 +70,25 @@ namespace {
 
 constexpr mode_t kPrivateFolderMode = 0700;
 
-std::string Why(const std::string& what, const std::string& path) {
+}  // namespace
+
+std::string FailureText(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + SystemErrorText(errno);
 }
 
-}  // namespace
+std::string ParentFolder(const std::string& path) {
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  return parent.empty() ? "." : parent;
+}
+
+std::string SyncFolder(FileOps& ops, const std::string& path) {
+  const int fd = ops.Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FailureText("cannot open", path);
+  std::string error;
+  if (ops.Fsync(fd) != 0) error = FailureText("cannot sync", path);
+  (void)ops.Close(fd);
+  return error;
+}
 
 std::string UserFolder(const char* xdgVariable, const std::string& underHome) {
   std::string folder;
@@ -102,26 +116,30 @@ std::string MakePrivateFolder(FileOps& ops, const std::string& path) {
   if (ops.Stat(path, &st) == 0) {
     if (!S_ISDIR(st.st_mode)) {
       errno = ENOTDIR;
-      return Why("not a folder:", path);
+      return FailureText("not a folder:", path);
     }
     if ((st.st_mode & 07777) != kPrivateFolderMode && ops.Chmod(path, kPrivateFolderMode) != 0)
-      return Why("cannot set the mode of", path);
+      return FailureText("cannot set the mode of", path);
     return {};
   }
-  if (errno != ENOENT) return Why("cannot look at", path);
+  if (errno != ENOENT) return FailureText("cannot look at", path);
   // Parents that are missing too are made private as well; existing ones are the user's own business.
   const std::string parent = std::filesystem::path(path).parent_path().string();
   if (!parent.empty() && parent != path) {
     struct ::stat pst {};
     if (ops.Stat(parent, &pst) != 0) {
-      if (errno != ENOENT) return Why("cannot look at", parent);
+      if (errno != ENOENT) return FailureText("cannot look at", parent);
       if (std::string error = MakePrivateFolder(ops, parent); !error.empty()) return error;
     }
   }
-  if (ops.Mkdir(path, kPrivateFolderMode) != 0 && errno != EEXIST) return Why("cannot create", path);
+  bool created = true;
+  if (ops.Mkdir(path, kPrivateFolderMode) != 0) {
+    if (errno != EEXIST) return FailureText("cannot create", path);
+    created = false;
+  }
   // The umask may have taken bits away; the owner needs all three.
-  if (ops.Chmod(path, kPrivateFolderMode) != 0) return Why("cannot set the mode of", path);
-  return {};
+  if (ops.Chmod(path, kPrivateFolderMode) != 0) return FailureText("cannot set the mode of", path);
+  return created ? SyncFolder(ops, ParentFolder(path)) : std::string();
 }
 
 bool ReadFully(FileOps& ops, int fd, std::uint8_t* buf, std::size_t n, off_t offset) {

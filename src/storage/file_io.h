@@ -57,8 +57,19 @@ bool WriteFully(FileOps& ops, int fd, const std::uint8_t* buf, std::size_t n, of
 std::string UserFolder(const char* xdgVariable, const std::string& underHome);
 
 // Makes path a folder of mode 0700: created so (with any missing parents) or,
-// when it exists with other bits, set so. "" on success, else why not.
+// when it exists with other bits, set so. Every folder it creates is synced
+// into its parent, so that a power cut cannot lose a folder whose files were
+// synced. "" on success, else why not.
 std::string MakePrivateFolder(FileOps& ops, const std::string& path);
+
+// fsyncs a folder, so that the names created, renamed or removed in it last.
+// "" on success, else why not.
+std::string SyncFolder(FileOps& ops, const std::string& path);
+// The folder that holds path ("." for a bare name).
+std::string ParentFolder(const std::string& path);
+
+// "what path: the system's text for errno", the form of every failure detail.
+std::string FailureText(const std::string& what, const std::string& path);
 
 // strerror as a std::string, thread-safe.
 std::string SystemErrorText(int err);

@@ -9,10 +9,6 @@ namespace kestrow {
 
 namespace {
 
-FileProblem Problem(FileError error, const char* message, std::string detail = {}) {
-  return FileProblem{error, message, std::move(detail)};
-}
-
 // Why a file of this size is no save: its size, or, at 0, whether it is an
 // empty file, something other than a file, or not there (the system's reason).
 std::string SizeRefusal(const std::string& path, std::uint64_t size, FileOps& ops) {
@@ -23,8 +19,6 @@ std::string SizeRefusal(const std::string& path, std::uint64_t size, FileOps& op
 }
 
 }  // namespace
-
-std::string FileProblem::FullText() const { return detail.empty() ? message : message + "\n" + detail; }
 
 std::uint64_t SaveFileSize(const std::string& path, FileOps& ops) {
   struct ::stat st {};
@@ -42,7 +36,7 @@ OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& o
   OpenResult result;
   const std::uint64_t size = SaveFileSize(path, ops);
   if (!SizeQualifies(size)) {
-    result.problem = Problem(FileError::Unsupported, kMsgUnsupported, SizeRefusal(path, size, ops));
+    result.problem = FileProblem{FileError::Unsupported, SizeRefusal(path, size, ops)};
     return result;
   }
   const std::size_t b = ImageOffsetFor(path, size);
@@ -57,7 +51,7 @@ OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& o
   // Whether the name itself is a link decides how the save may open it again.
   struct ::stat lst {};
   if (ops.Lstat(path, &lst) != 0) {
-    result.problem = Problem(FileError::ReadFailed, kMsgReadFailed, SystemErrorText(errno));
+    result.problem = FileProblem{FileError::ReadFailed, SystemErrorText(errno)};
     return result;
   }
 
@@ -65,7 +59,7 @@ OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& o
   // O_NONBLOCK keeps a FIFO swapped in since the size check from hanging the open.
   const int fd = ops.Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    result.problem = Problem(FileError::ReadFailed, kMsgReadFailed, SystemErrorText(errno));
+    result.problem = FileProblem{FileError::ReadFailed, SystemErrorText(errno)};
     return result;
   }
   struct ::stat fst {};
@@ -73,33 +67,34 @@ OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& o
   int err = errno;
   if (ok && !S_ISREG(fst.st_mode)) {
     (void)ops.Close(fd);
-    result.problem = Problem(FileError::Unsupported, kMsgUnsupported, "not a regular file");
+    result.problem = FileProblem{FileError::Unsupported, "not a regular file"};
     return result;
   }
   // The size checked above chose the image offset; a file replaced or resized
   // since would be read at the wrong place (and later saved at another).
   if (ok && static_cast<std::uint64_t>(fst.st_size) != size) {
     (void)ops.Close(fd);
-    result.problem = Problem(FileError::ReadFailed, kMsgReadFailed, "the file changed while it was being opened");
+    result.problem = FileProblem{FileError::ReadFailed, "the file changed while it was being opened"};
     return result;
   }
-  ok = ok && ReadFully(ops, fd, save.image.header.data(), kHeaderSize, static_cast<off_t>(b + kHeaderFileOffset));
-  ok = ok && ReadFully(ops, fd, save.image.common.data(), kCommonSize, static_cast<off_t>(b + kCommonFileOffset));
-  ok = ok && ReadFully(ops, fd, save.image.slots.data(), kSlotAreaSize, static_cast<off_t>(b + kSlotAreaFileOffset));
+  // The file up to the image's end; the image is placed in it by the one rule.
+  std::vector<std::uint8_t> file(b + kSlotAreaFileOffset + kSlotAreaSize);
+  ok = ok && ReadFully(ops, fd, file.data(), file.size(), 0);
   if (!ok) err = errno;
+  if (ok) save.image = ImageFromFile(file, b);
   (void)ops.Close(fd);
   if (!ok) {
-    result.problem = Problem(FileError::ReadFailed, kMsgReadFailed, ReadErrorText(err));
+    result.problem = FileProblem{FileError::ReadFailed, ReadErrorText(err)};
     return result;
   }
 
   if (!HeaderValid(save.image)) {
-    result.problem = Problem(FileError::BadHeader, kMsgNoSaveData, "the header does not name this game");
+    result.problem = FileProblem{FileError::BadHeader, "the header does not name this game"};
     return result;
   }
   for (std::size_t s = 0; s < kSlotCount; ++s) save.present[s] = SlotPresent(save.image.Slot(s));
   if (!save.present[0] && !save.present[1]) {
-    result.problem = Problem(FileError::NoSlot, kMsgNoSaveData, "neither slot holds a saved game");
+    result.problem = FileProblem{FileError::NoSlot, "neither slot holds a saved game"};
     return result;
   }
   save.baseline.identity = IdentityOf(fst);

@@ -1,5 +1,6 @@
 #pragma once
-// Reading a save from its file into a SaveImage. Files are opened only
+// Reading a save from its file into a SaveImage. Problems come back as codes
+// with the system's detail; each front end words them itself. Files are opened only
 // inside one call and closed before it returns. Writing goes through the
 // guard of save_guard.h, which writes nothing but the slot (and, when asked,
 // the common block).
@@ -16,27 +17,6 @@
 
 namespace kestrow {
 
-// The editor's own texts for the problems a user can meet.
-inline constexpr const char* kMsgUnsupported = "このセーブデータは対応していません。(-1)";
-inline constexpr const char* kMsgNoSaveData = "変更するセーブデータが見つかりませんでした。(-1)";
-inline constexpr const char* kMsgNoSlotToSave = "保存するセーブデータが見つかりませんでした。";
-inline constexpr const char* kMsgCannotOpenForWrite =
-    "保存するファイルが見つかりません。\nファイルが存在するかを確認してください。";
-inline constexpr const char* kMsgReadFailed = "セーブデータを読み込めませんでした。";
-inline constexpr const char* kMsgWriteFailed = "セーブデータを保存できませんでした。";
-inline constexpr const char* kMsgFileChanged =
-    "ファイルが開いた後に変更されたため、保存しませんでした。";
-inline constexpr const char* kMsgLocked =
-    "ほかのプログラムがこのファイルを保存中のため、保存できませんでした。";
-inline constexpr const char* kMsgVersionNotKept = "変更前のデータを保管できなかったため、保存しませんでした。";
-// The second line of kMsgWriteFailed once bytes went out: the file is as before,
-inline constexpr const char* kMsgRolledBack = "ファイルは保存前の状態に戻しました。";
-// or it may be damaged, and then the third says what can restore it.
-inline constexpr const char* kMsgPossiblyDamaged =
-    "ファイルを保存前の状態に戻せなかったため、ファイルが壊れている可能性があります。";
-inline constexpr const char* kMsgRestoreFromVersion = "保管した変更前のデータから元に戻せます:";
-inline constexpr const char* kMsgNoVersionToRestore = "変更前のデータは保管されていません。";
-
 enum class FileError {
   None,
   Unsupported,         // size outside 8192..524288, missing, or not a regular file
@@ -48,16 +28,15 @@ enum class FileError {
   WriteFailed,         // a write, sync, close or the read-back check failed
   Locked,              // another of our writers held the file's lock past the wait
   VersionNotKept,      // keeping the file as it was failed, so nothing was written
+  VersionDamaged,      // the version to restore does not match its check (or cannot be read)
+  StoreDamaged,        // the version store cannot be read for this file
 };
 
 struct FileProblem {
   FileError error = FileError::None;
-  std::string message;  // what the editor shows, in the editor's language
-  std::string detail;   // the system's error text or other facts, may be empty
+  std::string detail;  // the system's error text or other facts (English), may be empty
 
   bool ok() const { return error == FileError::None; }
-  // message, and detail on a line of its own when there is one
-  std::string FullText() const;
 };
 
 // Size of the regular file at path; 0 when there is none (or it is not a regular file).

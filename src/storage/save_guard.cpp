@@ -16,9 +16,7 @@ namespace kestrow {
 
 namespace {
 
-FileProblem Problem(FileError error, const char* message, std::string detail = {}) {
-  return FileProblem{error, message, std::move(detail)};
-}
+FileProblem Problem(FileError error, std::string detail = {}) { return FileProblem{error, std::move(detail)}; }
 
 // Holds LOCK_EX on fd once it returns 0; EWOULDBLOCK when another holder kept
 // it past waitMs; any other errno when the system cannot lock.
@@ -36,9 +34,8 @@ int LockWaiting(FileOps& ops, int fd, int waitMs) {
 
 FileProblem LockProblem(int err, int waitMs) {
   if (err == EWOULDBLOCK)
-    return Problem(FileError::Locked, kMsgLocked,
-                   "another writer held the file's lock for more than " + std::to_string(waitMs) + " ms");
-  return Problem(FileError::WriteFailed, kMsgWriteFailed, "the file could not be locked: " + SystemErrorText(err));
+    return Problem(FileError::Locked, "another writer held the file's lock for more than " + std::to_string(waitMs) + " ms");
+  return Problem(FileError::WriteFailed, "the file could not be locked: " + SystemErrorText(err));
 }
 
 // Descriptor closed when the scope ends; a failing close of a descriptor that
@@ -66,6 +63,23 @@ struct RegionName {
 };
 constexpr RegionName kRegionNames[] = {
     {kRegionHeader, "header"}, {kRegionCommon, "common block"}, {kRegionSlot1, "slot 1"}, {kRegionSlot2, "slot 2"}};
+
+// Where each part lies in the image and in the file (from the image offset),
+// for the baseline that is kept part by part.
+struct Region {
+  ImageRegion bit;
+  std::size_t at;
+  std::size_t size;
+  std::uint8_t* (*in)(SaveImage&);
+};
+const Region kRegions[] = {
+    {kRegionHeader, kHeaderFileOffset, kHeaderSize, [](SaveImage& i) { return i.header.data(); }},
+    {kRegionCommon, kCommonFileOffset, kCommonSize, [](SaveImage& i) { return i.common.data(); }},
+    {kRegionSlot1, kSlotAreaFileOffset, kSlotSize, [](SaveImage& i) { return i.slots.data(); }},
+    {kRegionSlot2, kSlotAreaFileOffset + kSlotSize, kSlotSize, [](SaveImage& i) { return i.slots.data() + kSlotSize; }},
+};
+
+ImageRegion SlotRegion(std::size_t slot) { return slot == 0 ? kRegionSlot1 : kRegionSlot2; }
 
 ChangeCheck Changed(FileChange change, std::string detail) { return ChangeCheck{change, std::move(detail)}; }
 
@@ -179,16 +193,6 @@ std::string Apply(FileOps& ops, int fd, const Plan& plan, bool undo, bool* touch
   return {};
 }
 
-std::string FailedWriteMessage(WriteState state, const std::optional<std::string>& keptVersion) {
-  std::string text = kMsgWriteFailed;
-  if (state == WriteState::RolledBack) return text + "\n" + kMsgRolledBack;
-  if (state == WriteState::PossiblyDamaged) {
-    text += std::string("\n") + kMsgPossiblyDamaged + "\n";
-    text += keptVersion ? std::string(kMsgRestoreFromVersion) + " " + *keptVersion : std::string(kMsgNoVersionToRestore);
-  }
-  return text;
-}
-
 // Runs `plan`; when it fails after anything went out, runs `undo` (the same
 // ranges with the bytes that were there). Fills the outcome's state and problem.
 void WriteOrUndo(FileOps& ops, int fd, const Plan& plan, const Plan& undo, SaveOutcome& out) {
@@ -208,30 +212,41 @@ void WriteOrUndo(FileOps& ops, int fd, const Plan& plan, const Plan& undo, SaveO
     out.state = undoFailed.empty() ? WriteState::RolledBack : WriteState::PossiblyDamaged;
     if (!undoFailed.empty()) detail += "; putting the old bytes back: " + undoFailed;
   }
-  out.problem = FileProblem{FileError::WriteFailed, FailedWriteMessage(out.state, out.keptVersion), detail};
+  out.problem = Problem(FileError::WriteFailed, detail);
 }
 
-// Keeps the whole file as it is now; false (with the outcome's problem set) when that fails.
+// Keeps the whole file as it is now; false (with the outcome's problem set)
+// when that fails. *added tells whether the store has one version more.
 bool KeepFirst(VersionStore* versions, const std::string& path, std::span<const std::uint8_t> file,
-               SaveOutcome& out) {
+               SaveOutcome& out, bool* added) {
+  *added = false;
   if (!versions) return true;
   KeepResult kept = versions->Keep(path, file);
   if (!kept.version) {
-    out.problem = Problem(FileError::VersionNotKept, kMsgVersionNotKept, kept.error);
+    out.problem = Problem(FileError::VersionNotKept, kept.error);
     return false;
   }
-  out.keptVersion = kept.version->file;
+  out.kept = std::move(kept.version);
+  *added = kept.added;
   return true;
 }
 
-// Takes the save's own lock on fd, or checks that the caller's is on the file fd names.
-bool Locked(FileOps& ops, int fd, const struct ::stat& st, const SaveLock* heldLock, int waitMs, SaveOutcome& out) {
-  if (heldLock) {
-    if (heldLock->held() && heldLock->identity() == IdentityOf(st)) return true;
-    out.change = Changed(FileChange::Replaced, "the lock held is on another file than the name names now");
-    out.problem = Problem(FileError::FileChanged, kMsgFileChanged, out.change.detail);
-    return false;
+// After the write: a confirmed one lets the oldest versions go; one that left
+// the file as it was takes back the version it added, so that the history is
+// as before, with the same numbers; one that may have damaged the file keeps
+// the version, which is what brings it back.
+void SettleVersions(VersionStore* versions, const std::string& path, bool added, SaveOutcome& out) {
+  if (!versions || !out.kept) return;
+  if (out.state == WriteState::Written) {
+    versions->Prune(path);
+  } else if (out.state != WriteState::PossiblyDamaged) {
+    if (added) (void)versions->Forget(*out.kept);
+    out.kept.reset();
   }
+}
+
+// Takes the writer's own lock on fd.
+bool TakeOwnLock(FileOps& ops, int fd, int waitMs, SaveOutcome& out) {
   if (const int err = LockWaiting(ops, fd, waitMs); err != 0) {
     out.problem = LockProblem(err, waitMs);
     return false;
@@ -239,9 +254,17 @@ bool Locked(FileOps& ops, int fd, const struct ::stat& st, const SaveLock* heldL
   return true;
 }
 
+// Checks that the caller's lock is on the file fd names.
+bool HeldLockCovers(const SaveLock& heldLock, const struct ::stat& st, SaveOutcome& out) {
+  if (heldLock.held() && heldLock.identity() == IdentityOf(st)) return true;
+  out.change = Changed(FileChange::Replaced, "the lock held is on another file than the name names now");
+  out.problem = Problem(FileError::FileChanged, out.change.detail);
+  return false;
+}
+
 SaveOutcome Refused(ChangeCheck change) {
   SaveOutcome out;
-  out.problem = Problem(FileError::FileChanged, kMsgFileChanged, change.detail);
+  out.problem = Problem(FileError::FileChanged, change.detail);
   out.change = std::move(change);
   return out;
 }
@@ -270,17 +293,17 @@ LockResult AcquireSaveLock(const std::string& path, int waitMs, FileOps& ops) {
   // Reading is enough for flock, and works on a file not yet made writable.
   const int fd = ops.Open(path, O_RDONLY | kOpenFlags);
   if (fd < 0) {
-    result.problem = Problem(FileError::CannotOpenForWrite, kMsgCannotOpenForWrite, SystemErrorText(errno));
+    result.problem = Problem(FileError::CannotOpenForWrite, SystemErrorText(errno));
     return result;
   }
   Fd owned(ops, fd);
   struct ::stat st {};
   if (ops.Fstat(fd, &st) != 0) {
-    result.problem = Problem(FileError::WriteFailed, kMsgWriteFailed, SystemErrorText(errno));
+    result.problem = Problem(FileError::WriteFailed, SystemErrorText(errno));
     return result;
   }
   if (!S_ISREG(st.st_mode)) {
-    result.problem = Problem(FileError::Unsupported, kMsgUnsupported, "not a regular file");
+    result.problem = Problem(FileError::Unsupported, "not a regular file");
     return result;
   }
   if (const int err = LockWaiting(ops, fd, waitMs); err != 0) {
@@ -319,7 +342,7 @@ SaveOutcome SaveSlot(const std::string& path, SaveBaseline& opened, SaveImage& i
                      FileOps& ops) {
   SaveOutcome out;
   if (request.slot >= kSlotCount) {
-    out.problem = Problem(FileError::NoSlot, kMsgNoSlotToSave, "there is no slot " + std::to_string(request.slot + 1));
+    out.problem = Problem(FileError::NoSlot, "there is no slot " + std::to_string(request.slot + 1));
     return out;
   }
   UpdateSlotCrc(image.Slot(request.slot));
@@ -332,92 +355,187 @@ SaveOutcome SaveSlot(const std::string& path, SaveBaseline& opened, SaveImage& i
     const int err = errno;
     ChangeCheck check = ClassifyOpenFailure(path, opened, err, ops);
     if (check.change != FileChange::None) return Refused(std::move(check));
-    out.problem = Problem(FileError::CannotOpenForWrite, kMsgCannotOpenForWrite, SystemErrorText(err));
+    out.problem = Problem(FileError::CannotOpenForWrite, SystemErrorText(err));
     return out;
   }
   Fd owned(ops, fd);
   // The own lock is taken before anything is looked at, so that what is
   // checked is what another of our writers left complete.
-  if (!request.heldLock && !Locked(ops, fd, {}, nullptr, request.lockWaitMs, out)) return out;
+  if (!request.heldLock && !TakeOwnLock(ops, fd, request.lockWaitMs, out)) return out;
   struct ::stat st {};
   if (ops.Fstat(fd, &st) != 0) {
-    out.problem = Problem(FileError::WriteFailed, kMsgWriteFailed, SystemErrorText(errno));
+    out.problem = Problem(FileError::WriteFailed, SystemErrorText(errno));
     return out;
   }
   if (ChangeCheck check = CheckDescriptor(path, opened, st); check.change != FileChange::None)
     return Refused(std::move(check));
-  if (request.heldLock && !Locked(ops, fd, st, request.heldLock, 0, out)) return out;
+  if (request.heldLock && !HeldLockCovers(*request.heldLock, st, out)) return out;
 
   std::vector<std::uint8_t> file(opened.fileSize);
   if (!ReadFully(ops, fd, file.data(), file.size(), 0)) {
-    out.problem = Problem(FileError::WriteFailed, kMsgWriteFailed, "reading the file to compare: " + ReadErrorText(errno));
+    out.problem = Problem(FileError::WriteFailed, "reading the file to compare: " + ReadErrorText(errno));
     return out;
   }
+  // What this save writes; only a change there (or of the header) is one the
+  // user must be asked about when the window keeps the others' changes.
+  unsigned writes = SlotRegion(request.slot) | (request.writeCommon ? kRegionCommon : 0u);
   ChangeCheck check = CheckContents(file, opened);
-  if (check.change != FileChange::None && !(check.change == FileChange::Contents && request.overwriteChanged))
-    return Refused(std::move(check));
+  check.overwritten = check.regions & (writes | kRegionHeader);
+  const bool mustAsk = check.change != FileChange::None &&
+                       (check.change != FileChange::Contents || !request.keepOthersChanges || check.overwritten != 0);
+  if (mustAsk && !(check.change == FileChange::Contents && request.overwriteChanged)) return Refused(std::move(check));
   out.change = std::move(check);
 
-  if (!KeepFirst(request.versions, path, file, out)) return out;
+  bool added = false;
+  if (!KeepFirst(request.versions, path, file, out, &added)) return out;
 
   const std::size_t b = opened.imageOffset;
   Plan plan, undo;
-  for (const FilePiece& piece : SavePieces(image, b, request.slot, request.writeCommon)) {
-    const auto from = file.begin() + static_cast<std::ptrdiff_t>(piece.position);
-    plan.pieces.push_back({static_cast<off_t>(piece.position), {piece.bytes.begin(), piece.bytes.end()}});
-    undo.pieces.push_back(
-        {static_cast<off_t>(piece.position), {from, from + static_cast<std::ptrdiff_t>(piece.bytes.size())}});
+  for (const Region& r : kRegions) {
+    if (!(writes & r.bit)) continue;
+    const auto from = file.begin() + static_cast<std::ptrdiff_t>(b + r.at);
+    const std::uint8_t* bytes = r.in(image);
+    plan.pieces.push_back({static_cast<off_t>(b + r.at), std::vector<std::uint8_t>(bytes, bytes + r.size)});
+    undo.pieces.push_back({static_cast<off_t>(b + r.at), std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(r.size))});
   }
 
   WriteOrUndo(ops, fd, plan, undo, out);
-  if (out.state == WriteState::Written) {
-    for (const Piece& p : plan.pieces) std::copy(p.bytes.begin(), p.bytes.end(), file.begin() + p.offset);
-    opened.bytes = ImageFromFile(file, b);
+  SettleVersions(request.versions, path, added, out);
+  if (out.state != WriteState::Written) return out;
+  out.written = writes;
+  // The baseline is what this session knows the file holds: the regions
+  // written, and those another program changed that the caller had not
+  // edited (taken over, so that the caller shows them); a region the caller
+  // did edit keeps its old baseline, and the next save of it asks again.
+  SaveImage now = ImageFromFile(file, b);
+  for (const Region& r : kRegions) {
+    std::uint8_t* base = r.in(opened.bytes);
+    if (writes & r.bit) {
+      std::copy_n(r.in(image), r.size, base);
+      continue;
+    }
+    const std::uint8_t* there = r.in(now);
+    if (std::memcmp(there, base, r.size) == 0 || std::memcmp(r.in(image), base, r.size) != 0) continue;
+    std::copy_n(there, r.size, base);
+    std::copy_n(there, r.size, r.in(image));
+    out.refreshed |= r.bit;
   }
   return out;
 }
 
-SaveOutcome WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, VersionStore* versions,
-                           const SaveLock* heldLock, FileOps& ops) {
-  SaveOutcome out;
-  if (bytes.size() > kMaxFileSize) {
-    out.problem = Problem(FileError::Unsupported, kMsgUnsupported, std::to_string(bytes.size()) + " bytes");
+// --- Restoring -------------------------------------------------------------------------
+
+ChangeCheck CheckRestoreTarget(const std::string& path, FileOps& ops) {
+  struct ::stat st {};
+  if (ops.Lstat(path, &st) != 0) return {};
+  if (S_ISLNK(st.st_mode) && ops.Stat(path, &st) != 0)
+    return Changed(FileChange::Replaced, "a symbolic link that leads to nothing (" + SystemErrorText(errno) + ")");
+  if (!S_ISREG(st.st_mode))
+    return Changed(FileChange::Replaced, "not a regular file; a restore writes only over a regular file");
+  return {};
+}
+
+RestoreOutcome RestoreVersion(const std::string& path, VersionStore& store, const KeptVersion& version,
+                              const RestoreRequest& request, FileOps& ops) {
+  RestoreOutcome out;
+  auto refuse = [&](ChangeCheck change) {
+    static_cast<SaveOutcome&>(out) = Refused(std::move(change));
     return out;
+  };
+  auto fail = [&](FileError error, std::string detail) {
+    out.problem = Problem(error, std::move(detail));
+    return out;
+  };
+  if (version.damaged()) return fail(FileError::VersionDamaged, version.detail);
+  const VersionBytes wanted = store.Read(version);
+  if (wanted.damage != VersionDamage::None) return fail(FileError::VersionDamaged, wanted.detail);
+  const std::vector<std::uint8_t>& bytes = wanted.bytes;
+
+  // Where the name leads: a regular file is written over, nothing at all is
+  // made anew; a restore never writes through a name into anything else.
+  int fd = -1;
+  struct ::stat lst {};
+  if (ops.Lstat(path, &lst) != 0) {
+    if (errno != ENOENT) return fail(FileError::CannotOpenForWrite, FailureText("cannot look at", path));
+    fd = ops.Create(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
+    if (fd < 0 && errno != EEXIST) return fail(FileError::CannotOpenForWrite, FailureText("cannot create", path));
+    // Made by someone else meanwhile: judged below like any file.
+    out.created = fd >= 0;
+  } else if (ChangeCheck target = CheckRestoreTarget(path, ops); target.change != FileChange::None) {
+    return refuse(std::move(target));
   }
-  const int fd = ops.Open(path, O_RDWR | kOpenFlags);
   if (fd < 0) {
-    out.problem = Problem(FileError::CannotOpenForWrite, kMsgCannotOpenForWrite, SystemErrorText(errno));
-    return out;
+    fd = ops.Open(path, O_RDWR | kOpenFlags);
+    if (fd < 0) {
+      const int err = errno;
+      if (err == ELOOP || err == EISDIR || err == ENXIO)
+        return refuse(Changed(FileChange::Replaced, "the name does not name a regular file"));
+      return fail(FileError::CannotOpenForWrite, SystemErrorText(err));
+    }
   }
   Fd owned(ops, fd);
-  if (!heldLock && !Locked(ops, fd, {}, nullptr, SaveRequest{}.lockWaitMs, out)) return out;
   struct ::stat st {};
+  // A file this restore made and could not fill goes again, as nothing was there.
+  bool known = false;  // st describes fd
+  auto unmake = [&] {
+    struct ::stat now {};
+    if (out.created && ops.Lstat(path, &now) == 0 && S_ISREG(now.st_mode) &&
+        (!known || IdentityOf(now) == IdentityOf(st)) && now.st_size == 0) {
+      (void)ops.Unlink(path);
+      (void)SyncFolder(ops, ParentFolder(path));
+    }
+  };
   if (ops.Fstat(fd, &st) != 0) {
-    out.problem = Problem(FileError::WriteFailed, kMsgWriteFailed, SystemErrorText(errno));
+    const int err = errno;
+    unmake();
+    return fail(FileError::WriteFailed, SystemErrorText(err));
+  }
+  known = true;
+  if (!S_ISREG(st.st_mode)) return refuse(Changed(FileChange::Replaced, "the name does not name a regular file"));
+  // The new name must be on the device before anything is written under it.
+  if (out.created) {
+    if (std::string e = SyncFolder(ops, ParentFolder(path)); !e.empty()) {
+      unmake();
+      return fail(FileError::WriteFailed, e);
+    }
+  }
+  const bool useHeld = request.heldLock && request.heldLock->held();
+  if (!useHeld && !TakeOwnLock(ops, fd, request.lockWaitMs, out)) {
+    unmake();
     return out;
   }
-  if (!S_ISREG(st.st_mode)) return Refused(Changed(FileChange::Replaced, "the name no longer names a regular file"));
-  if (heldLock && !Locked(ops, fd, st, heldLock, 0, out)) return out;
+  if (useHeld && !HeldLockCovers(*request.heldLock, st, out)) {
+    unmake();
+    return out;
+  }
+  if (!out.created && request.expected && *request.expected != IdentityOf(st) && !request.allowOtherFile)
+    return refuse(Changed(FileChange::Replaced, "the name now names another file than the one opened"));
   // Nothing larger than a save is ours to overwrite, nor could it be kept whole.
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > kMaxFileSize)
-    return Refused(Changed(FileChange::NoLongerSave, "it is " + std::to_string(size) + " bytes, more than a save"));
+    return fail(FileError::Unsupported,
+                "it is " + std::to_string(size) + " bytes, more than a save holds (" + std::to_string(kMaxFileSize) + ")");
 
   std::vector<std::uint8_t> file(size);
   if (!ReadFully(ops, fd, file.data(), file.size(), 0)) {
-    out.problem = Problem(FileError::WriteFailed, kMsgWriteFailed, "reading the file: " + ReadErrorText(errno));
-    return out;
+    unmake();
+    return fail(FileError::WriteFailed, "reading the file: " + ReadErrorText(errno));
   }
-  if (!KeepFirst(versions, path, file, out)) return out;
+  // An empty file made just now holds nothing worth a version.
+  VersionStore* keep = request.keepCurrent && !out.created ? &store : nullptr;
+  bool added = false;
+  if (!KeepFirst(keep, path, file, out, &added)) return out;
 
   Plan plan, undo;
-  plan.pieces.push_back({0, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+  plan.pieces.push_back({0, bytes});
   undo.pieces.push_back({0, file});
   if (bytes.size() != file.size()) {
     plan.size = static_cast<off_t>(bytes.size());
     undo.size = static_cast<off_t>(file.size());
   }
   WriteOrUndo(ops, fd, plan, undo, out);
+  SettleVersions(keep, path, added, out);
+  if (out.state != WriteState::Written && out.state != WriteState::PossiblyDamaged) unmake();
   return out;
 }
 

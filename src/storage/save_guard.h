@@ -6,8 +6,12 @@
 //  - writers of our own take an exclusive advisory lock, so two of them never
 //    interleave a read-modify-write;
 //  - before the first byte is written, the whole file is kept as a version;
+//    the history grows only when the write is confirmed (see version_store.h);
 //  - a write, sync or read-back that fails after bytes went out puts the old
-//    bytes back and says in what state the file is.
+//    bytes back and says in what state the file is;
+//  - a restore goes through the same checks, keeps the current file first and
+//    never writes a version that does not match its check.
+// Outcomes are codes and facts; the front ends word them.
 // Writes stay in place: the file keeps its identity and its hard links, and a
 // full disk cannot make a rename fail half-way.
 
@@ -21,11 +25,12 @@
 #include "format/save_image.h"
 #include "storage/file_io.h"
 #include "storage/save_file.h"
+#include "storage/version_store.h"
 
 namespace kestrow {
 
-class VersionStore;
-struct KeptVersion;
+// How long a writer waits for another of ours to finish with a file.
+inline constexpr int kLockWaitMs = 10'000;
 
 // Our exclusive flock on a save, held for as long as the object lives.
 class SaveLock {
@@ -56,7 +61,7 @@ struct LockResult {
 
 // Takes the lock on what path names now, waiting up to waitMs for another of
 // our writers to finish. The lock is on the file, not the name.
-LockResult AcquireSaveLock(const std::string& path, int waitMs = 10'000, FileOps& ops = DefaultFileOps());
+LockResult AcquireSaveLock(const std::string& path, int waitMs = kLockWaitMs, FileOps& ops = DefaultFileOps());
 
 // How the file at a path differs from what an open read.
 enum class FileChange {
@@ -69,8 +74,12 @@ enum class FileChange {
 
 struct ChangeCheck {
   FileChange change = FileChange::None;
-  std::string detail;  // what differs, for the user (English, may be empty)
-  unsigned regions = 0;  // for FileChange::Contents: the ImageRegion bits (format) that differ
+  std::string detail;  // what differs (English, may be empty)
+  unsigned regions = 0;  // for FileChange::Contents: the ImageRegion bits that differ
+  // Of those, the ones a save would write over (and the header, which no save
+  // writes but whose change means the file may be another game's): what the
+  // user must be asked about. Set by a save; CheckUnchanged leaves it 0.
+  unsigned overwritten = 0;
   // Only a change of bytes in the same file may be overwritten at the user's word.
   bool MayOverwrite() const { return change == FileChange::None || change == FileChange::Contents; }
 };
@@ -93,6 +102,10 @@ struct SaveRequest {
   bool writeCommon = false;
   // The user has seen a FileChange::Contents and chosen to write over it.
   bool overwriteChanged = false;
+  // Another program's change to a region this save does not write neither
+  // stops the save nor is lost: the window, which can show it, takes it over
+  // (see SaveOutcome::refreshed). Without it any change refuses the save.
+  bool keepOthersChanges = false;
   // Where to keep the file as it is before writing; nullptr keeps no version.
   VersionStore* versions = nullptr;
   // A lock the caller already holds on the file (the command-line tool holds
@@ -100,7 +113,7 @@ struct SaveRequest {
   // and drops its own.
   const SaveLock* heldLock = nullptr;
   // How long the save's own lock waits for another of our writers.
-  int lockWaitMs = 10'000;
+  int lockWaitMs = kLockWaitMs;
 };
 
 struct SaveOutcome {
@@ -108,20 +121,56 @@ struct SaveOutcome {
   ChangeCheck change;                       // why, when problem.error == FileError::FileChanged; the
                                             // Contents change written over, when overwriteChanged was used
   WriteState state = WriteState::Untouched;
-  std::optional<std::string> keptVersion;   // the version kept before writing (its file in the store)
+  // The version that holds the file as it was before this write: set after a
+  // confirmed write and when the file may be damaged (then it is what brings
+  // the file back; it is the newest). A write that failed and left the file
+  // as it was took back the version it added, and leaves this empty.
+  std::optional<KeptVersion> kept;
+  unsigned written = 0;    // the ImageRegion bits written (a save)
+  // The regions another program changed, that this save did not write and the
+  // caller had not edited: image and baseline now hold the file's bytes there.
+  unsigned refreshed = 0;
 };
 
 // Recomputes the slot's checksum (and with writeCommon the block's) in image
 // and writes them into the file that `opened` describes, under the rules
-// above. On success `opened` takes the written bytes, so that the next save
-// of the same session does not see its own write as a change.
+// above. On success `opened` takes what the file now holds in the regions
+// written, and in the regions it takes over (see keepOthersChanges); every
+// other region keeps its old baseline, so that a change of another program
+// there still counts as one at the next save.
 SaveOutcome SaveSlot(const std::string& path, SaveBaseline& opened, SaveImage& image, const SaveRequest& request,
                      FileOps& ops = DefaultFileOps());
 
-// Writes `bytes` over the whole file at path (the file is cut or grown to
-// their size), verified and self-undoing as a save is. Used by restore; the
-// current content is kept as a version first when versions is set.
-SaveOutcome WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, VersionStore* versions,
-                           const SaveLock* heldLock = nullptr, FileOps& ops = DefaultFileOps());
+// Whether a restore may write at path: Replaced (with why) for a folder, a
+// device, a FIFO or a link that leads nowhere; None for a regular file (or a
+// link to one) and for nothing at all, which a restore makes anew.
+ChangeCheck CheckRestoreTarget(const std::string& path, FileOps& ops = DefaultFileOps());
+
+struct RestoreRequest {
+  // Keep the file as it is before writing the version. A restore is undone by
+  // another; only the command line's explicit --no-history turns this off.
+  bool keepCurrent = true;
+  // The file the caller opened: another file under the name is refused
+  // (FileChange::Replaced) unless allowOtherFile. A missing file is made anew.
+  std::optional<FileIdentity> expected;
+  bool allowOtherFile = false;
+  // A lock the caller already holds on the file, as for SaveRequest.
+  const SaveLock* heldLock = nullptr;
+  int lockWaitMs = kLockWaitMs;
+};
+
+struct RestoreOutcome : SaveOutcome {
+  bool created = false;  // the file was missing and the restore made it
+};
+
+// Writes `version` back over the whole file at path, which is cut or grown to
+// its size: the version's bytes checked against its check (a damaged one is
+// refused, FileError::VersionDamaged), the name's target checked (a regular
+// file, or nothing: then made, and its folder synced; never a folder, a device
+// or a link that leads nowhere), the lock, the current bytes kept as the
+// newest version, the verified write, undone when it fails (a file it made is
+// removed again). Every call goes through ops, the store's through its own.
+RestoreOutcome RestoreVersion(const std::string& path, VersionStore& store, const KeptVersion& version,
+                              const RestoreRequest& request, FileOps& ops = DefaultFileOps());
 
 }  // namespace kestrow

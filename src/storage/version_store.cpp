@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "format/save_image.h"
-#include "storage/save_file.h"
+#include "format/file_layout.h"
+#include "storage/sha256.h"
 
 namespace kestrow {
 
@@ -21,10 +21,9 @@ namespace {
 constexpr mode_t kFileMode = 0600;
 constexpr const char* kPathFile = "path";
 constexpr const char* kPartialSuffix = ".partial";
-
-std::string Why(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + SystemErrorText(errno);
-}
+// Beside each version NAME: NAME.sum, "size N\nsha256 HEX\n".
+constexpr const char* kCheckSuffix = ".sum";
+constexpr std::uint64_t kCheckFileLimit = 4096;
 
 // FNV-1a, 64 bits: a short, fixed-length folder name for any path.
 std::string PathHash(const std::string& path) {
@@ -53,6 +52,11 @@ bool IsStamp(const std::string& name) {
 
 using Micros = std::int64_t;
 
+// A name more than this far past the clock was not given by Keep: it does not
+// decide the next name, so that it cannot push the next names past the last
+// one the format can write (nor list them out of order).
+constexpr Micros kFutureSlack = Micros{24} * 3600 * 1'000'000;
+
 std::string StampText(Micros us) {
   const std::time_t seconds = static_cast<std::time_t>(us / 1'000'000);
   std::tm tm{};
@@ -75,14 +79,28 @@ Micros StampMicros(const std::string& name) {
   return static_cast<Micros>(timegm(&tm)) * 1'000'000 + num(16, 6);
 }
 
+Micros NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 // The full path of the save with links resolved, so that every name of one
-// file leads to one folder; made absolute by hand when the file is gone.
+// file leads to one folder. For a file that is gone, the deepest folder on
+// its path that still exists is resolved, so that a save reached through a
+// linked folder keeps its history after it was deleted.
 std::string CanonicalPath(FileOps& ops, const std::string& savePath) {
   std::string out;
   if (ops.RealPath(savePath, &out) == 0) return out;
   std::error_code ec;
-  const auto absolute = std::filesystem::absolute(savePath, ec);
-  return ec ? savePath : absolute.lexically_normal().string();
+  const std::filesystem::path absolute = std::filesystem::absolute(savePath, ec).lexically_normal();
+  if (ec) return savePath;
+  std::filesystem::path tail = absolute.filename();
+  for (std::filesystem::path folder = absolute.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    if (ops.RealPath(folder.string(), &out) == 0) return (std::filesystem::path(out) / tail).string();
+    if (folder == folder.parent_path()) break;
+    tail = folder.filename() / tail;
+  }
+  return absolute.string();
 }
 
 bool ReadSmallFile(FileOps& ops, const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit) {
@@ -105,62 +123,127 @@ bool ReadSmallFile(FileOps& ops, const std::string& path, std::vector<std::uint8
   return ok;
 }
 
+std::span<const std::uint8_t> AsBytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 // Writes a new file of mode 0600 (whatever the umask), syncs it and reads it
 // back from the device; "" or why not. A version that is not what the file
 // held would make every later restore a wrong one.
 std::string WriteNewFile(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes) {
   const int fd = ops.Create(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-  if (fd < 0) return Why("cannot create", path);
+  if (fd < 0) return FailureText("cannot create", path);
   std::string error;
   std::vector<std::uint8_t> back(bytes.size());
   if (ops.Fchmod(fd, kFileMode) != 0) {
-    error = Why("cannot set the mode of", path);
+    error = FailureText("cannot set the mode of", path);
   } else if (!WriteFully(ops, fd, bytes.data(), bytes.size(), 0)) {
-    error = Why("cannot write", path);
+    error = FailureText("cannot write", path);
   } else if (ops.Fsync(fd) != 0) {
-    error = Why("cannot sync", path);
+    error = FailureText("cannot sync", path);
   } else {
     (void)ops.Fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     if (!ReadFully(ops, fd, back.data(), back.size(), 0))
-      error = errno == 0 ? path + " is shorter than written" : Why("cannot read back", path);
+      error = errno == 0 ? path + " is shorter than written" : FailureText("cannot read back", path);
     else if (!std::equal(back.begin(), back.end(), bytes.begin()))
       error = path + " did not read back as written";
   }
-  if (ops.Close(fd) != 0 && error.empty()) error = Why("cannot close", path);
+  if (ops.Close(fd) != 0 && error.empty()) error = FailureText("cannot close", path);
   return error;
 }
 
-std::string SyncFolder(FileOps& ops, const std::string& path) {
-  const int fd = ops.Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Why("cannot open", path);
-  std::string error;
-  if (ops.Fsync(fd) != 0) error = Why("cannot sync", path);
-  (void)ops.Close(fd);
-  return error;
+std::string CheckText(std::span<const std::uint8_t> bytes) {
+  return "size " + std::to_string(bytes.size()) + "\nsha256 " + Sha256Hex(bytes) + "\n";
 }
 
-std::vector<std::string> Stamps(FileOps& ops, const std::string& folder) {
-  std::vector<std::string> names;
-  if (ops.ListDirectory(folder, &names) != 0) return {};
-  names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return !IsStamp(n); }),
-              names.end());
-  std::sort(names.begin(), names.end());
-  return names;
+// The version names in a folder, oldest first, those named in the future
+// (see kFutureSlack) apart; *checked tells which have a check beside them.
+struct Names {
+  std::vector<std::string> plausible;
+  std::vector<std::string> future;
+  std::vector<std::string> checked;  // sorted
+};
+
+bool ListNames(FileOps& ops, const std::string& folder, Names& out) {
+  std::vector<std::string> all;
+  if (ops.ListDirectory(folder, &all) != 0) return false;
+  const Micros latest = NowMicros() + kFutureSlack;
+  const std::size_t suffix = std::string(kCheckSuffix).size();
+  for (const std::string& n : all) {
+    if (IsStamp(n)) {
+      (StampMicros(n) > latest ? out.future : out.plausible).push_back(n);
+    } else if (n.size() == kStampLength + suffix && n.ends_with(kCheckSuffix) && IsStamp(n.substr(0, kStampLength))) {
+      out.checked.push_back(n.substr(0, kStampLength));
+    }
+  }
+  std::sort(out.plausible.begin(), out.plausible.end());
+  std::sort(out.future.begin(), out.future.end());
+  std::sort(out.checked.begin(), out.checked.end());
+  return true;
 }
 
-Micros NowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+// Compares bytes with the check at checkFile. `required`: a missing check is
+// damage (versions older than every checked one were kept before checks).
+VersionDamage Verify(FileOps& ops, const std::string& checkFile, std::span<const std::uint8_t> bytes, bool required,
+                     VersionCheck& check, std::string& detail) {
+  std::vector<std::uint8_t> text;
+  if (!ReadSmallFile(ops, checkFile, text, kCheckFileLimit)) {
+    if (errno == ENOENT && !required) {
+      check = VersionCheck::Unchecked;
+      return VersionDamage::None;
+    }
+    check = VersionCheck::Damaged;
+    detail = errno == ENOENT ? "its check " + checkFile + " is missing" : FailureText("cannot read", checkFile);
+    return errno == ENOENT ? VersionDamage::MissingCheck : VersionDamage::BadCheck;
+  }
+  const std::string recorded(text.begin(), text.end());
+  unsigned long long size = 0;
+  char digest[65] = {};
+  if (std::sscanf(recorded.c_str(), "size %llu\nsha256 %64[0-9a-f]", &size, digest) != 2 ||
+      std::string(digest).size() != 64) {
+    check = VersionCheck::Damaged;
+    detail = "its check " + checkFile + " cannot be read as one";
+    return VersionDamage::BadCheck;
+  }
+  check = VersionCheck::Damaged;
+  if (size != bytes.size()) {
+    detail = std::to_string(bytes.size()) + " bytes where " + std::to_string(size) + " were kept";
+    return VersionDamage::WrongSize;
+  }
+  if (Sha256Hex(bytes) != digest) {
+    detail = "its bytes are not those that were kept (SHA-256 differs)";
+    return VersionDamage::WrongDigest;
+  }
+  check = VersionCheck::Verified;
+  return VersionDamage::None;
 }
 
-KeptVersion Describe(const std::string& savePath, const std::string& file, const std::string& stamp,
-                     std::span<const std::uint8_t> bytes) {
-  KeptVersion v;
-  v.file = file;
-  v.time = static_cast<std::time_t>(StampMicros(stamp) / 1'000'000);
-  v.size = bytes.size();
-  v.slots = SummarizeSave(savePath, bytes, &v.isSave);
-  return v;
+struct Loaded {
+  KeptVersion version;
+  std::vector<std::uint8_t> bytes;
+};
+
+Loaded Load(FileOps& ops, const std::string& savePath, const std::string& folder, const std::string& name,
+            bool checkRequired) {
+  Loaded l;
+  KeptVersion& v = l.version;
+  v.file = folder + "/" + name;
+  v.time = static_cast<std::time_t>(StampMicros(name) / 1'000'000);
+  if (!ReadSmallFile(ops, v.file, l.bytes, kMaxFileSize)) {
+    v.check = VersionCheck::Damaged;
+    v.damage = VersionDamage::Unreadable;
+    v.detail = FailureText("cannot read", v.file);
+    l.bytes.clear();
+    return l;
+  }
+  v.size = l.bytes.size();
+  v.slots = SummarizeSave(savePath, l.bytes, &v.isSave);
+  v.damage = Verify(ops, v.file + kCheckSuffix, l.bytes, checkRequired, v.check, v.detail);
+  return l;
+}
+
+bool CheckRequired(const Names& names, const std::string& name) {
+  return !names.checked.empty() && name >= names.checked.front();
 }
 
 }  // namespace
@@ -176,7 +259,9 @@ std::string VersionStore::DefaultRoot() {
 
 // The save's folder: named by a hash of its canonical path, with that path in
 // a file inside, so that a second path of the same hash gets the next name.
-// Empty (with *error set when creating) when there is none.
+// Empty when there is none; *error is set when the store is damaged (or, when
+// creating, the folder cannot be made), and then the history must not be
+// split by taking another folder.
 static std::string SaveFolder(FileOps& ops, const std::string& root, const std::string& canonical, bool create,
                               std::string* error) {
   const std::string hash = PathHash(canonical);
@@ -186,7 +271,7 @@ static std::string SaveFolder(FileOps& ops, const std::string& root, const std::
     struct ::stat st {};
     if (ops.Lstat(folder, &st) != 0) {
       if (errno != ENOENT) {
-        if (error) *error = Why("cannot look at", folder);
+        *error = FailureText("cannot look at", folder);
         return {};
       }
       if (!create) return {};
@@ -194,9 +279,7 @@ static std::string SaveFolder(FileOps& ops, const std::string& root, const std::
         *error = e;
         return {};
       }
-      const std::string text = canonical + "\n";
-      if (std::string e = WriteNewFile(ops, pathFile, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-          !e.empty()) {
+      if (std::string e = WriteNewFile(ops, pathFile, AsBytes(canonical + "\n")); !e.empty()) {
         *error = e;
         return {};
       }
@@ -204,11 +287,16 @@ static std::string SaveFolder(FileOps& ops, const std::string& root, const std::
     }
     if (!S_ISDIR(st.st_mode)) continue;
     // Another path of the same hash, or a folder left without its path file,
-    // takes the next name; a failing read must not split one save's history.
+    // takes the next name; a record that cannot be read, or one left empty by
+    // a crash, may be this save's, and is reported instead.
     std::vector<std::uint8_t> recorded;
     if (!ReadSmallFile(ops, pathFile, recorded, 65536)) {
       if (errno == ENOENT) continue;
-      if (error) *error = Why("cannot read", pathFile);
+      *error = FailureText("cannot read", pathFile);
+      return {};
+    }
+    if (recorded.empty()) {
+      *error = "the store's record " + pathFile + " is empty";
       return {};
     }
     if (std::string(recorded.begin(), recorded.end()) != canonical + "\n") continue;
@@ -220,7 +308,7 @@ static std::string SaveFolder(FileOps& ops, const std::string& root, const std::
     }
     return folder;
   }
-  if (error) *error = "no free folder name for " + canonical + " in " + root;
+  *error = "no free folder name for " + canonical + " in " + root;
   return {};
 }
 
@@ -237,61 +325,117 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   }
   const std::string folder = SaveFolder(ops, root_, CanonicalPath(ops, savePath), true, &result.error);
   if (folder.empty()) return result;
-
-  // Later than every version there, also when the clock went back.
-  const std::vector<std::string> before = Stamps(ops, folder);
-  Micros stamp = NowMicros();
-  if (!before.empty()) stamp = std::max(stamp, StampMicros(before.back()) + 1);
-  std::string name = StampText(stamp);
-  std::string file = folder + "/" + name;
-  // Written under another name first, so that a version that is listed is always whole.
-  const std::string partial = folder + "/." + name + kPartialSuffix;
-  if (std::string e = WriteNewFile(ops, partial, bytes); !e.empty()) {
-    (void)ops.Unlink(partial);
-    result.error = e;
+  Names names;
+  if (!ListNames(ops, folder, names)) {
+    result.error = FailureText("cannot list", folder);
     return result;
   }
-  if (ops.Rename(partial, file) != 0) {
-    result.error = Why("cannot rename", partial);
+
+  // The newest version already holds these bytes (a retried save, a restore
+  // run twice): a second copy would only push an older one out.
+  Micros stamp = NowMicros();
+  if (!names.plausible.empty()) {
+    const std::string& newest = names.plausible.back();
+    Loaded last = Load(ops, savePath, folder, newest, CheckRequired(names, newest));
+    if (!last.version.damaged() && std::equal(last.bytes.begin(), last.bytes.end(), bytes.begin(), bytes.end())) {
+      result.version = std::move(last.version);
+      return result;
+    }
+    // Later than every version there, also when the clock went back.
+    stamp = std::max(stamp, StampMicros(newest) + 1);
+  }
+  const std::string name = StampText(stamp);
+  const std::string file = folder + "/" + name;
+  const std::string check = file + kCheckSuffix;
+  // Written under other names first, so that a version that is listed is
+  // always whole, and its check is in place before it.
+  const std::string partial = folder + "/." + name + kPartialSuffix;
+  const std::string partialCheck = folder + "/." + name + kCheckSuffix + kPartialSuffix;
+  auto fail = [&](std::string error) {
     (void)ops.Unlink(partial);
+    (void)ops.Unlink(partialCheck);
+    result.error = std::move(error);
     return result;
+  };
+  if (std::string e = WriteNewFile(ops, partial, bytes); !e.empty()) return fail(e);
+  if (std::string e = WriteNewFile(ops, partialCheck, AsBytes(CheckText(bytes))); !e.empty()) return fail(e);
+  if (ops.Rename(partialCheck, check) != 0) return fail(FailureText("cannot rename", partialCheck));
+  if (ops.Rename(partial, file) != 0) {
+    std::string e = FailureText("cannot rename", partial);
+    (void)ops.Unlink(check);
+    return fail(e);
   }
   if (std::string e = SyncFolder(ops, folder); !e.empty()) {
+    // Not surely on the device: the write it was for must not go ahead, and
+    // a version that may vanish at a power cut is not one to count on.
+    (void)ops.Unlink(file);
+    (void)ops.Unlink(check);
     result.error = e;
     return result;
   }
-
-  // The oldest beyond the limit go; a failure there only leaves one more.
-  std::vector<std::string> names = Stamps(ops, folder);
-  for (std::size_t i = 0; i + kVersionsKept < names.size(); ++i) (void)ops.Unlink(folder + "/" + names[i]);
-
-  result.version = Describe(savePath, file, name, bytes);
+  KeptVersion v;
+  v.file = file;
+  v.time = static_cast<std::time_t>(stamp / 1'000'000);
+  v.size = bytes.size();
+  v.slots = SummarizeSave(savePath, bytes, &v.isSave);
+  result.version = std::move(v);
+  result.added = true;
   return result;
 }
 
-std::vector<KeptVersion> VersionStore::List(const std::string& savePath) const {
-  std::vector<KeptVersion> out;
-  if (root_.empty()) return out;
-  const std::string folder = SaveFolder(*ops_, root_, CanonicalPath(*ops_, savePath), false, nullptr);
-  if (folder.empty()) return out;
-  std::vector<std::string> names = Stamps(*ops_, folder);
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    const std::string file = folder + "/" + *it;
-    std::vector<std::uint8_t> bytes;
-    if (!ReadSmallFile(*ops_, file, bytes, kMaxFileSize)) continue;
-    out.push_back(Describe(savePath, file, *it, bytes));
+std::string VersionStore::Forget(const KeptVersion& version) {
+  FileOps& ops = *ops_;
+  std::string error;
+  if (ops.Unlink(version.file) != 0 && errno != ENOENT) error = FailureText("cannot remove", version.file);
+  (void)ops.Unlink(version.file + kCheckSuffix);
+  if (std::string e = SyncFolder(ops, ParentFolder(version.file)); !e.empty() && error.empty()) error = e;
+  return error;
+}
+
+void VersionStore::Prune(const std::string& savePath) {
+  FileOps& ops = *ops_;
+  if (root_.empty()) return;
+  std::string error;
+  const std::string folder = SaveFolder(ops, root_, CanonicalPath(ops, savePath), false, &error);
+  Names names;
+  if (folder.empty() || !ListNames(ops, folder, names)) return;
+  for (std::size_t i = 0; i + kVersionsKept < names.plausible.size(); ++i) {
+    const std::string file = folder + "/" + names.plausible[i];
+    if (ops.Unlink(file) == 0) (void)ops.Unlink(file + kCheckSuffix);
   }
+  (void)SyncFolder(ops, folder);
+}
+
+VersionList VersionStore::List(const std::string& savePath) const {
+  VersionList out;
+  if (root_.empty()) return out;
+  const std::string folder = SaveFolder(*ops_, root_, CanonicalPath(*ops_, savePath), false, &out.damage);
+  if (folder.empty()) return out;
+  Names names;
+  if (!ListNames(*ops_, folder, names)) {
+    out.damage = FailureText("cannot list", folder);
+    return out;
+  }
+  // Named in the future: listed after the others, as the oldest.
+  for (const std::vector<std::string>* group : {&names.plausible, &names.future})
+    for (auto it = group->rbegin(); it != group->rend(); ++it)
+      out.versions.push_back(Load(*ops_, savePath, folder, *it, CheckRequired(names, *it)).version);
   return out;
 }
 
-std::vector<std::uint8_t> VersionStore::Read(const KeptVersion& version, std::string& error) const {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadSmallFile(*ops_, version.file, bytes, kMaxFileSize)) {
-    error = Why("cannot read", version.file);
-    return {};
+VersionBytes VersionStore::Read(const KeptVersion& version) const {
+  VersionBytes out;
+  if (!ReadSmallFile(*ops_, version.file, out.bytes, kMaxFileSize)) {
+    out.damage = VersionDamage::Unreadable;
+    out.detail = FailureText("cannot read", version.file);
+    out.bytes.clear();
+    return out;
   }
-  error.clear();
-  return bytes;
+  VersionCheck check = VersionCheck::Verified;
+  out.damage = Verify(*ops_, version.file + kCheckSuffix, out.bytes, version.check != VersionCheck::Unchecked, check,
+                      out.detail);
+  if (out.damage != VersionDamage::None) out.bytes.clear();
+  return out;
 }
 
 }  // namespace kestrow

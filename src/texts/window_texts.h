@@ -120,8 +120,10 @@
   X(kMsgVersionNotKept, "変更前のデータを保管できなかったため、保存しませんでした。") \
   X(kMsgRolledBack, "ファイルは保存前の状態に戻しました。") \
   X(kMsgPossiblyDamaged, "ファイルを保存前の状態に戻せなかったため、ファイルが壊れている可能性があります。") \
-  X(kMsgRestoreFromVersion, "保管した変更前のデータから元に戻せます:") \
   X(kMsgNoVersionToRestore, "変更前のデータは保管されていません。") \
+  X(kMsgRestoreFromVersion, "保管した変更前のデータ（%1）から元に戻せます。") \
+  X(kMsgVersionDamaged, "選んだ保存前のデータは壊れているため、戻せませんでした。") \
+  X(kMsgStoreDamaged, "保存前のデータの保管場所が壊れているため、保管したデータを読み込めませんでした。") \
   /* kept versions */ \
   X(kRestoreCaption, "保存前のデータに戻す") \
   X(kRestoreIntro, "%1 を、選んだ時点のデータに戻します。\n今のデータも戻す前に保管されるので、後からまた戻せます。") \
@@ -130,6 +132,10 @@
   X(kRestoreSlot2Header, "セーブ2") \
   X(kRestoreButton, "このデータに戻す") \
   X(kRestoreNotASave, "（セーブデータではありません）") \
+  X(kRestoreDamaged, "（壊れているため戻せません）") \
+  X(kRestoreOtherFileQuestion, \
+    "このファイルは開いた後に別のファイルに置き換えられています。\n\n" \
+    "置き換わったファイルに保存前のデータを書き込みますか？（今のデータは書き込む前に保管されます）") \
   X(kRestoreNoVersions, "このファイルの保存前のデータは保管されていません。") \
   X(kRestoreReadFailed, "保存前のデータを読み込めませんでした。\n%1") \
   X(kSlotEmpty, "データなし") \

@@ -376,3 +376,50 @@ TEST(ApplyCommand, PatchFileThatCannotBeRead) {
 
 }  // namespace
 }  // namespace kestrow::test
+
+#include <sstream>
+
+#include "cli/report.h"
+
+namespace kestrow::cli {
+namespace {
+
+// What a failed write of a command that wrote before says: never "as it
+// was" once an earlier write of the same command went through, and always
+// the version kept before the command, even when this write kept none.
+TEST(FailureReport, NamesEarlierWritesAndTheVersionKeptBeforeTheCommand) {
+  KeptVersion before;
+  before.file = "/store/x/20261216-193001-000000";
+  before.time = 1'800'000'000;
+  struct Case {
+    const char* name;
+    WriteState state;
+    bool slot1Before;  // slot 1 was written by this command before, with a version kept
+    std::vector<const char*> says;
+    std::vector<const char*> never;
+  };
+  const Case cases[] = {
+      {"first_write_rolled_back", WriteState::RolledBack, false, {"the file is as it was"}, {"restore"}},
+      {"second_write_rolled_back", WriteState::RolledBack, true,
+       {"slot 1 had been saved by this command before", "not as it was", "restore 'my game.sav'", "version 1"},
+       {"the file is as it was"}},
+      {"second_write_damaged", WriteState::PossiblyDamaged, true,
+       {"may be damaged", "restore 'my game.sav'", "version 1"}, {"no version was kept"}},
+      {"damaged_without_history", WriteState::PossiblyDamaged, false, {"may be damaged", "no version was kept"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveOutcome outcome;
+    outcome.problem = FileProblem{FileError::WriteFailed, "syncing: Input/output error"};
+    outcome.state = c.state;
+    EarlierWrites earlier;
+    if (c.slot1Before) earlier = EarlierWrites{kRegionSlot1, before};
+    std::ostringstream err;
+    EXPECT_EQ(ReportSaveFailure(err, "my game.sav", outcome, earlier), kExitIo);
+    for (const char* s : c.says) EXPECT_NE(err.str().find(s), std::string::npos) << s << "\n" << err.str();
+    for (const char* s : c.never) EXPECT_EQ(err.str().find(s), std::string::npos) << s << "\n" << err.str();
+  }
+}
+
+}  // namespace
+}  // namespace kestrow::cli

@@ -78,7 +78,7 @@ bool ShimWorks() {
 
 std::uint32_t MoneyIn(const fs::path& path, std::size_t slot = 0) {
   const OpenResult r = OpenSaveFile(path.string(), OpenPurpose::Inspect);
-  if (!r.problem.ok()) throw std::runtime_error(path.string() + ": " + r.problem.FullText());
+  if (!r.problem.ok()) throw std::runtime_error(path.string() + ": " + r.problem.detail);
   return ReadMoney(r.save->image.Slot(slot));
 }
 

@@ -15,6 +15,7 @@
 #include "fixtures.h"
 #include "run_tool.h"
 #include "storage/save_file.h"
+#include "storage/version_store.h"
 
 namespace kestrow::test {
 namespace {
@@ -42,7 +43,7 @@ class WithStore : public ::testing::Test {
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
       std::smatch m;
-      if (std::regex_match(line, m, std::regex(R"(\s*(\d+)  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+      if (std::regex_match(line, m, std::regex(R"(\s*(\d+)  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d(  DAMAGED)?)")))
         numbers.push_back(std::stoi(m[1]));
     }
     return numbers;
@@ -149,6 +150,74 @@ TEST_F(WithStore, RestoreMendsADamagedOrMissingFile) {
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_EQ(ReadFile(path_), good);
   }
+}
+
+// A restore whose write fails (here a file-size limit stops the grown file
+// half-way) leaves the file and the history exactly as they were, however
+// often it is retried: the same versions under the same numbers.
+TEST_F(WithStore, AFailingRestoreLeavesTheHistoryAsItWas) {
+  for (const std::size_t kept : {std::size_t{1}, std::size_t{3}, kVersionsKept}) {
+    SCOPED_TRACE(kept);
+    fs::remove_all(dir_ / "state");
+    // The version to restore is a prefixed .sav, larger than the file now.
+    const fs::path p = dir_ / "g.sav";
+    WriteFile(p, MakeFileBytes(MakeImage(73), 8346, 154));
+    ASSERT_EQ(Run({"set", p.string(), "money=7"}).exitCode, 0);
+    WriteFile(p, SaveWithMoney(0));
+    for (std::uint32_t m = 1; m < kept; ++m) ASSERT_EQ(Run({"set", p.string(), "money=" + std::to_string(m)}).exitCode, 0);
+    const Bytes now = ReadFile(p);
+    const ToolRun before = Run({"history", p.string()});
+    ASSERT_EQ(Numbers(before.out).size(), kept) << before.Describe();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      RunOptions limited;
+      limited.environment = {"XDG_STATE_HOME=" + (dir_ / "state").string()};
+      limited.fileSizeLimit = 8200;
+      const ToolRun run = RunTool({"restore", p.string(), std::to_string(kept)}, limited);
+      EXPECT_EQ(run.exitCode, 4) << run.Describe();
+      EXPECT_TRUE(Contains(run.err, "the file is as it was")) << run.Describe();
+      EXPECT_EQ(ReadFile(p), now);
+      EXPECT_EQ(Run({"history", p.string()}).out, before.out) << "attempt " << attempt;
+    }
+  }
+}
+
+// A damaged version is listed as such (exit 5) and never written back.
+TEST_F(WithStore, ADamagedVersionIsMarkedAndRefused) {
+  WriteFile(path_, SaveWithMoney(10));
+  ASSERT_EQ(Run({"set", path_.string(), "money=11"}).exitCode, 0);
+  ASSERT_EQ(Run({"set", path_.string(), "money=12"}).exitCode, 0);
+  fs::path newest;
+  for (const auto& e : fs::recursive_directory_iterator(dir_ / "state"))
+    if (e.is_regular_file() && e.path().filename().string().size() == 22 && e.path() > newest) newest = e.path();
+  ASSERT_FALSE(newest.empty());
+  fs::resize_file(newest, 100);
+  const ToolRun history = Run({"history", path_.string()});
+  EXPECT_EQ(history.exitCode, 5) << history.Describe();
+  EXPECT_TRUE(Contains(history.out, "DAMAGED")) << history.Describe();
+  EXPECT_EQ(Numbers(history.out), (std::vector<int>{1, 2}));
+  const Bytes now = ReadFile(path_);
+  const ToolRun restore = Run({"restore", path_.string(), "1"});
+  EXPECT_EQ(restore.exitCode, 5) << restore.Describe();
+  EXPECT_TRUE(Contains(restore.err, "does not match its check")) << restore.Describe();
+  EXPECT_EQ(ReadFile(path_), now);
+  EXPECT_EQ(Run({"restore", path_.string(), "2"}).exitCode, 0);
+}
+
+// The report of a done write that cannot reach standard output still says
+// that the work was done; a hint names a path with spaces as a shell reads it.
+TEST_F(WithStore, AFailingOutputStillSaysTheSaveWasDone) {
+  const fs::path spaced = dir_ / "my game.sav";
+  WriteFile(spaced, SaveWithMoney(20));
+  ASSERT_EQ(Run({"set", spaced.string(), "money=21"}).exitCode, 0);
+  const ToolRun restore = Run({"restore", spaced.string()});
+  EXPECT_EQ(restore.exitCode, 0) << restore.Describe();
+  EXPECT_TRUE(Contains(restore.out, "restore '" + spaced.string() + "'")) << restore.Describe();
+  RunOptions full;
+  full.environment = {"XDG_STATE_HOME=" + (dir_ / "state").string()};
+  full.stdoutPath = "/dev/full";
+  const ToolRun run = RunTool({"set", spaced.string(), "money=22"}, full);
+  EXPECT_EQ(run.exitCode, 4) << run.Describe();
+  EXPECT_TRUE(Contains(run.err, "the set itself was done")) << run.Describe();
 }
 
 struct RestoreRefusal {

@@ -190,7 +190,7 @@ TEST(SetCommandPrefixedSav, OnlySlotAndCommonBlock) {
     EXPECT_TRUE(slotChanged);
     // The tool saves what the core reads back as the edited slot 2.
     const OpenResult reopened = OpenSaveFile(path.string());
-    ASSERT_TRUE(reopened.problem.ok()) << reopened.problem.FullText();
+    ASSERT_TRUE(reopened.problem.ok()) << reopened.problem.detail;
     EXPECT_EQ(reopened.save->baseline.imageOffset, 154u);
     EXPECT_EQ(StoredSlotCrc(reopened.save->image.Slot(1)), ComputeSlotCrc(reopened.save->image.Slot(1)));
     EXPECT_EQ(StoredBlockCrc(reopened.save->image.common) == ComputeBlockCrc(reopened.save->image.common), c.common);

@@ -100,7 +100,7 @@ std::string RunChange(const ChangeCase& c) {
   const fs::path p = dir / "changed.dsv";
   test::WriteFile(p, test::MakeFileBytes(test::MakeImage(31)));
   OpenResult r = OpenSaveFile(p.string());
-  if (!r.problem.ok()) return "open failed: " + r.problem.FullText();
+  if (!r.problem.ok()) return "open failed: " + r.problem.detail;
   r.save->image.Slot(0)[100] ^= 0xFF;
 
   c.change(p);
@@ -114,8 +114,7 @@ std::string RunChange(const ChangeCase& c) {
   std::string why;
   if (problem.error != c.error)
     why += "error " + std::to_string(static_cast<int>(problem.error)) + " instead of " +
-           std::to_string(static_cast<int>(c.error)) + " (" + problem.FullText() + "); ";
-  if (!problem.ok() && problem.message.empty()) why += "no message; ";
+           std::to_string(static_cast<int>(c.error)) + " (" + problem.detail + "); ";
   if (regular) {
     Bytes expected = left;
     if (c.error == FileError::None) {
@@ -214,8 +213,8 @@ TEST(ChangedDuringOpen, BetweenTheSizeCheckAndTheRead) {
     });
     const OpenResult r = OpenSaveFile(p.string(), ops);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(r.problem.error, c.error) << r.problem.FullText();
-    EXPECT_FALSE(r.problem.message.empty());
+    EXPECT_EQ(r.problem.error, c.error) << r.problem.detail;
+    EXPECT_NE(r.problem.error, FileError::None);
     EXPECT_FALSE(r.save.has_value());
     EXPECT_EQ(ops.OpenDescriptors(), 0);
   }

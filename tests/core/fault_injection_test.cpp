@@ -160,7 +160,7 @@ TEST_P(FaultInjection, EveryFailingCallOfTheOpenIsReportedOrHarmless) {
         EXPECT_EQ(test::ReadFile(path_), original_) << "opening wrote into the file";
         EXPECT_EQ(r.save.has_value(), r.problem.ok());
         if (!ops.Injected()) {
-          ASSERT_TRUE(r.problem.ok()) << r.problem.FullText();
+          ASSERT_TRUE(r.problem.ok()) << r.problem.detail;
           EXPECT_EQ(r.save->image, image_);
           break;
         }
@@ -176,7 +176,7 @@ TEST_P(FaultInjection, EveryFailingCallOfTheOpenIsReportedOrHarmless) {
               << test::FileCallName(call) << " failed and the open went on";
           EXPECT_EQ(r.save->image, image_);
         } else {
-          EXPECT_FALSE(r.problem.message.empty());
+          EXPECT_NE(r.problem.error, FileError::None);
         }
       }
     }
@@ -199,7 +199,7 @@ TEST_P(FaultInjection, EveryFailingCallOfTheSaveIsReportedAndLeavesOldOrNewBytes
         // The open is not failed here; its own test is above.
         const FileProblem problem = [&] {
           OpenResult opened = OpenSaveFile(path_.string());
-          EXPECT_TRUE(opened.problem.ok()) << opened.problem.FullText();
+          EXPECT_TRUE(opened.problem.ok()) << opened.problem.detail;
           SaveRequest request;
           request.slot = c.slot;
           request.writeCommon = c.common;
@@ -215,13 +215,13 @@ TEST_P(FaultInjection, EveryFailingCallOfTheSaveIsReportedAndLeavesOldOrNewBytes
             err == EINTR && (call == FileCall::Pread || call == FileCall::Pwrite || call == FileCall::Flock);
         const bool harmless = call == FileCall::Close || call == FileCall::Fadvise;
         if (!ops.Injected() || retried || (harmless && problem.ok())) {
-          ASSERT_TRUE(problem.ok()) << problem.FullText();
+          ASSERT_TRUE(problem.ok()) << problem.detail;
           EXPECT_EQ(after, expectedNew_) << test::DiffRanges(after, expectedNew_);
           if (!ops.Injected()) break;
           continue;
         }
         EXPECT_FALSE(problem.ok()) << "a failed " << test::FileCallName(*call) << " reported success";
-        EXPECT_FALSE(problem.message.empty());
+        EXPECT_NE(problem.error, FileError::None);
         if (call != FileCall::Open) {
           EXPECT_NE(problem.detail.find(SystemErrorText(err)), std::string::npos) << problem.detail;
         }
@@ -230,7 +230,7 @@ TEST_P(FaultInjection, EveryFailingCallOfTheSaveIsReportedAndLeavesOldOrNewBytes
 
         // The image still holds the edits: trying again writes them whole.
         const FileProblem again = Save(path_, attempt, c);
-        ASSERT_TRUE(again.ok()) << again.FullText();
+        ASSERT_TRUE(again.ok()) << again.detail;
         EXPECT_EQ(test::ReadFile(path_), expectedNew_);
       }
     }
@@ -252,11 +252,11 @@ TEST_P(FaultInjection, EveryGarbledWriteIsCaughtByTheReadBack) {
     const FileProblem problem = Save(path_, attempt, c, ops);
     EXPECT_EQ(ops.OpenDescriptors(), 0);
     if (ops.Calls(FileCall::Pwrite) < n) {
-      ASSERT_TRUE(problem.ok()) << problem.FullText();
+      ASSERT_TRUE(problem.ok()) << problem.detail;
       break;
     }
     EXPECT_EQ(problem.error, FileError::WriteFailed);
-    EXPECT_FALSE(problem.message.empty());
+    EXPECT_NE(problem.error, FileError::None);
     ASSERT_TRUE(Save(path_, attempt, c).ok());
     EXPECT_EQ(test::ReadFile(path_), expectedNew_);
   }

@@ -72,7 +72,6 @@ struct RejectCase {
   bool breakHeader;
   bool slot1, slot2;
   FileError error;
-  const char* message;
 };
 
 class OpenRejects : public SaveFileTest, public testing::WithParamInterface<RejectCase> {};
@@ -85,16 +84,15 @@ TEST_P(OpenRejects, WithTheEditorsMessage) {
   const OpenResult r = OpenSaveFile(p.string());
   EXPECT_FALSE(r.save.has_value());
   EXPECT_EQ(r.problem.error, c.error);
-  EXPECT_EQ(r.problem.message, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, OpenRejects,
-    testing::Values(RejectCase{"empty", 0, false, true, true, FileError::Unsupported, kMsgUnsupported},
-                    RejectCase{"size8191", 8191, false, true, true, FileError::Unsupported, kMsgUnsupported},
-                    RejectCase{"size524289", 524289, false, true, true, FileError::Unsupported, kMsgUnsupported},
-                    RejectCase{"header", 8192, true, true, true, FileError::BadHeader, kMsgNoSaveData},
-                    RejectCase{"noSlot", 8192, false, false, false, FileError::NoSlot, kMsgNoSaveData}),
+    testing::Values(RejectCase{"empty", 0, false, true, true, FileError::Unsupported},
+                    RejectCase{"size8191", 8191, false, true, true, FileError::Unsupported},
+                    RejectCase{"size524289", 524289, false, true, true, FileError::Unsupported},
+                    RejectCase{"header", 8192, true, true, true, FileError::BadHeader},
+                    RejectCase{"noSlot", 8192, false, false, false, FileError::NoSlot}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveFileTest, MissingDirectoryAndFifoAreUnsupported) {
@@ -111,7 +109,7 @@ TEST_F(SaveFileTest, SizeLimitsAreInclusive) {
     const SaveImage image = test::MakeImage(3);
     const fs::path p = Write("limit.dsv", test::MakeFileBytes(image, size));
     const OpenResult r = OpenSaveFile(p.string());
-    ASSERT_TRUE(r.save.has_value()) << size << ": " << r.problem.FullText();
+    ASSERT_TRUE(r.save.has_value()) << size << ": " << r.problem.detail;
     EXPECT_EQ(r.save->image, image);
     EXPECT_EQ(r.save->baseline.fileSize, size);
   }
@@ -121,7 +119,7 @@ TEST_F(SaveFileTest, PrefixedSavIsReadAtOffset154) {
   const SaveImage image = test::MakeImage(4, false, true);
   const fs::path p = Write("Game.SAV", test::MakeFileBytes(image, 8346, 154));
   const OpenResult r = OpenSaveFile(p.string());
-  ASSERT_TRUE(r.save.has_value()) << r.problem.FullText();
+  ASSERT_TRUE(r.save.has_value()) << r.problem.detail;
   EXPECT_EQ(r.save->baseline.imageOffset, 154u);
   EXPECT_EQ(r.save->image, image);
   EXPECT_FALSE(r.save->present[0]);
@@ -156,7 +154,7 @@ TEST_F(SaveFileTest, SaveWritesOnlyTheSlotAndOptionallyTheCommonBlock) {
     edited.Slot(0)[100] ^= 0xFF;  // an edit of the other slot must not reach the file
     edited.common[20] ^= 0xFF;
     const FileProblem problem = Save(p, *r.save, 1, common);
-    ASSERT_TRUE(problem.ok()) << problem.FullText();
+    ASSERT_TRUE(problem.ok()) << problem.detail;
 
     Bytes expected = original;
     auto slot2 = edited.Slot(1);
@@ -195,8 +193,8 @@ TEST_F(SaveFileTest, SaveRefusesAFileThatNoLongerQualifies) {
     c.change(p);
     const auto sizeBefore = fs::is_regular_file(p) ? fs::file_size(p) : 0;
     const FileProblem problem = Save(p, *r.save, 0, true);
-    EXPECT_EQ(problem.error, c.error) << c.what << ": " << problem.FullText();
-    EXPECT_FALSE(problem.message.empty());
+    EXPECT_EQ(problem.error, c.error) << c.what << ": " << problem.detail;
+    EXPECT_NE(problem.error, FileError::None);
     if (fs::is_regular_file(p)) {
       EXPECT_EQ(fs::file_size(p), sizeBefore) << c.what;
     }
@@ -288,7 +286,7 @@ TEST_F(SaveFileTest, ShortWritesAreFinished) {
 
 TEST_F(SaveFileTest, ReadFailureAfterTheSizeCheckIsReported) {
   const fs::path p = Write("rf.dsv", test::MakeFileBytes(test::MakeImage(11)));
-  FailingOps ops(FailingOps::kPread, 2, EIO);
+  FailingOps ops(FailingOps::kPread, 1, EIO);
   const OpenResult r = OpenSaveFile(p.string(), ops);
   EXPECT_FALSE(r.save.has_value());
   EXPECT_EQ(r.problem.error, FileError::ReadFailed);

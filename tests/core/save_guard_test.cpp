@@ -43,7 +43,7 @@ struct Session {
   }
   void Open() {
     OpenResult r = OpenSaveFile(path.string());
-    if (!r.problem.ok()) throw std::runtime_error(r.problem.FullText());
+    if (!r.problem.ok()) throw std::runtime_error(r.problem.detail);
     opened = std::move(*r.save);
     opened.image.Slot(0)[100] ^= 0xFF;
   }
@@ -186,19 +186,18 @@ TEST_P(ChangedBeforeTheSave, IsToldApartAndOnlyBytesOfTheSameFileMayBeOverwritte
     const bool writes = c.expected == FileChange::None || (c.expected == FileChange::Contents && overwrite);
     auto expected = left;
     if (writes) {
-      ASSERT_TRUE(out.problem.ok()) << out.problem.FullText();
+      ASSERT_TRUE(out.problem.ok()) << out.problem.detail;
       EXPECT_EQ(out.state, WriteState::Written);
       expected[s.path.filename().string()] = s.Saved(left.at(s.path.filename().string()));
       // The version is the file as the save found it, the other writer's bytes included.
-      ASSERT_TRUE(out.keptVersion.has_value());
-      EXPECT_EQ(test::ReadFile(*out.keptVersion), left.at(s.path.filename().string()));
+      ASSERT_TRUE(out.kept.has_value());
+      EXPECT_EQ(test::ReadFile(out.kept->file), left.at(s.path.filename().string()));
     } else {
-      EXPECT_EQ(out.problem.error, FileError::FileChanged) << out.problem.FullText();
-      EXPECT_EQ(out.problem.message, kMsgFileChanged);
+      EXPECT_EQ(out.problem.error, FileError::FileChanged) << out.problem.detail;
       EXPECT_EQ(out.change.change, c.expected);
       EXPECT_EQ(out.state, WriteState::Untouched);
-      EXPECT_FALSE(out.keptVersion.has_value());
-      EXPECT_TRUE(s.store.List(s.path.string()).empty());
+      EXPECT_FALSE(out.kept.has_value());
+      EXPECT_TRUE(s.store.List(s.path.string()).versions.empty());
     }
     EXPECT_EQ(Files(dir.path()), expected);
   }
@@ -219,7 +218,7 @@ TEST_F(GuardedSave, ASessionsSecondSaveComparesWithItsOwnFirst) {
   ASSERT_TRUE(s.Save().problem.ok());
   s.opened.image.Slot(0)[200] ^= 0xFF;
   const SaveOutcome second = s.Save();
-  ASSERT_TRUE(second.problem.ok()) << second.problem.FullText();
+  ASSERT_TRUE(second.problem.ok()) << second.problem.detail;
   EXPECT_EQ(test::ReadFile(s.path), s.Saved(s.original));
   EXPECT_EQ(CheckUnchanged(s.path.string(), s.opened.baseline).change, FileChange::None);
 
@@ -236,7 +235,7 @@ TEST_F(GuardedSave, ALinkAtOpeningIsFollowedWhileItLeadsToTheSameFile) {
   EXPECT_EQ(s.opened.baseline.imageOffset, 154u);
 
   const SaveOutcome out = s.Save();
-  ASSERT_TRUE(out.problem.ok()) << out.problem.FullText();
+  ASSERT_TRUE(out.problem.ok()) << out.problem.detail;
   EXPECT_EQ(test::ReadFile(dir / "real.sav"), s.Saved(s.original));
   EXPECT_TRUE(fs::is_symlink(s.path));
 
@@ -245,7 +244,7 @@ TEST_F(GuardedSave, ALinkAtOpeningIsFollowedWhileItLeadsToTheSameFile) {
   fs::remove(s.path);
   fs::create_symlink("other.sav", s.path);
   const SaveOutcome refused = s.Save();
-  EXPECT_EQ(refused.change.change, FileChange::Replaced) << refused.problem.FullText();
+  EXPECT_EQ(refused.change.change, FileChange::Replaced) << refused.problem.detail;
   EXPECT_EQ(test::ReadFile(dir / "other.sav"), other);
 }
 
@@ -265,7 +264,7 @@ TEST_F(GuardedSave, InspectingLeavesTheModeAndEditingMakesTheFileWritable) {
 TEST_F(GuardedSave, ASecondLockWaitsAndTimesOutWhileTheFirstIsHeld) {
   Session s(dir);
   LockResult first = AcquireSaveLock(s.path.string());
-  ASSERT_TRUE(first.problem.ok()) << first.problem.FullText();
+  ASSERT_TRUE(first.problem.ok()) << first.problem.detail;
   ASSERT_TRUE(first.lock.held());
 
   const auto start = std::chrono::steady_clock::now();
@@ -273,7 +272,6 @@ TEST_F(GuardedSave, ASecondLockWaitsAndTimesOutWhileTheFirstIsHeld) {
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(second.lock.held());
   EXPECT_EQ(second.problem.error, FileError::Locked);
-  EXPECT_EQ(second.problem.message, kMsgLocked);
   EXPECT_GE(waited, std::chrono::milliseconds(60));
 
   // A save of another of our writers gives up the same way and writes nothing.
@@ -283,7 +281,7 @@ TEST_F(GuardedSave, ASecondLockWaitsAndTimesOutWhileTheFirstIsHeld) {
   EXPECT_EQ(locked.problem.error, FileError::Locked);
   EXPECT_EQ(locked.state, WriteState::Untouched);
   EXPECT_EQ(test::ReadFile(s.path), s.original);
-  EXPECT_TRUE(s.store.List(s.path.string()).empty());
+  EXPECT_TRUE(s.store.List(s.path.string()).versions.empty());
 
   // The holder saves under its lock.
   request.heldLock = &first.lock;
@@ -335,10 +333,9 @@ TEST_F(GuardedSave, AWriteStoppedByTheFileSizeLimitIsUndone) {
                                           out.state == WriteState::Untouched
                                     : out.problem.error == FileError::WriteFailed &&
                                           out.state == WriteState::RolledBack &&
-                                          out.problem.message.find(kMsgRolledBack) != std::string::npos &&
                                           out.problem.detail.find("File too large") != std::string::npos;
       if (!told) std::fprintf(stderr, "%d %d %s\n", static_cast<int>(out.problem.error), static_cast<int>(out.state),
-                              out.problem.FullText().c_str());
+                              out.problem.detail.c_str());
       _exit(told ? 0 : 1);
     }
     int status = 0;
@@ -365,6 +362,99 @@ TEST_F(GuardedSave, TheReadBackComesAfterTheSyncAndTheDroppedCache) {
   const std::vector<FileCall> expected = {FileCall::Fdatasync, FileCall::Fadvise, FileCall::Fadvise, FileCall::Pread,
                                           FileCall::Pread, FileCall::Close};
   EXPECT_EQ(after, expected);
+}
+
+}  // namespace
+}  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+// What another program wrote where a save does not write is neither a reason
+// to ask nor lost: the window takes it over where it had not edited, keeps its
+// own edit (asking at the next save of that region) where it had, and a
+// question names only what the save would write over.
+TEST(SaveGuardRegions, AnotherProgramsChangeElsewhereIsKeptAndCountsAtItsOwnSave) {
+  struct Case {
+    const char* name;
+    unsigned otherWrites;    // regions the other program changes
+    bool editedSlot2;        // the caller had edited slot 2 before saving slot 1
+    bool asks;               // the save of slot 1 is refused for the user to decide
+    unsigned overwritten;    // and names these
+    unsigned refreshed;      // after it: taken over from the file
+  };
+  const Case cases[] = {
+      {"slot2_unedited_is_taken_over", kRegionSlot2, false, false, 0, kRegionSlot2},
+      {"slot2_edited_keeps_the_edit", kRegionSlot2, true, false, 0, 0},
+      {"common_is_taken_over", kRegionCommon, false, false, 0, kRegionCommon},
+      {"slot1_is_asked_about", kRegionSlot1 | kRegionSlot2, false, true, kRegionSlot1, kRegionSlot2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const fs::path p = dir / "regions.dsv";
+    test::WriteFile(p, test::MakeFileBytes(test::MakeImage(91)));
+    OpenResult r = OpenSaveFile(p.string());
+    ASSERT_TRUE(r.problem.ok());
+    OpenedSave s = std::move(*r.save);
+    s.image.Slot(0)[100] ^= 0xFF;
+    if (c.editedSlot2) s.image.Slot(1)[200] ^= 0xFF;
+    // The other program writes its bytes.
+    Bytes file = test::ReadFile(p);
+    SaveImage other = ImageFromFile(file, 0);
+    if (c.otherWrites & kRegionSlot1) other.Slot(0)[300] ^= 0x11;
+    if (c.otherWrites & kRegionSlot2) other.Slot(1)[300] ^= 0x22;
+    if (c.otherWrites & kRegionCommon) other.common[10] ^= 0x33;
+    PlaceImage(other, file, 0);
+    test::WriteFile(p, file);
+
+    SaveRequest request;
+    request.keepOthersChanges = true;
+    SaveOutcome out = SaveSlot(p.string(), s.baseline, s.image, request);
+    if (c.asks) {
+      ASSERT_EQ(out.problem.error, FileError::FileChanged);
+      EXPECT_EQ(out.change.overwritten, c.overwritten);
+      request.overwriteChanged = true;
+      out = SaveSlot(p.string(), s.baseline, s.image, request);
+    }
+    ASSERT_TRUE(out.problem.ok()) << out.problem.detail;
+    EXPECT_EQ(out.refreshed, c.refreshed);
+    const SaveImage now = ImageFromFile(test::ReadFile(p), 0);
+    EXPECT_TRUE(std::equal(now.Slot(1).begin(), now.Slot(1).end(), other.Slot(1).begin())) << "slot 2 was written";
+    EXPECT_EQ(now.common, other.common);
+
+    // Now slot 2: an edit made over the old bytes must ask; taken-over bytes are saved as they are.
+    request = SaveRequest{};
+    request.slot = 1;
+    request.keepOthersChanges = true;
+    out = SaveSlot(p.string(), s.baseline, s.image, request);
+    const bool slot2Changed = c.otherWrites & kRegionSlot2;
+    if (slot2Changed && c.editedSlot2) {
+      EXPECT_EQ(out.problem.error, FileError::FileChanged);
+      EXPECT_EQ(out.change.overwritten, unsigned{kRegionSlot2});
+    } else {
+      EXPECT_TRUE(out.problem.ok()) << out.problem.detail;
+      if (slot2Changed) {
+        EXPECT_EQ(ImageFromFile(test::ReadFile(p), 0).Slot(1)[300], other.Slot(1)[300]);
+      }
+    }
+  }
+}
+
+// Without keepOthersChanges (the command line), any change still refuses.
+TEST(SaveGuardRegions, TheStrictSaveRefusesAChangeAnywhere) {
+  test::TempDir dir;
+  const fs::path p = dir / "strict.dsv";
+  test::WriteFile(p, test::MakeFileBytes(test::MakeImage(92)));
+  OpenResult r = OpenSaveFile(p.string());
+  ASSERT_TRUE(r.problem.ok());
+  Bytes file = test::ReadFile(p);
+  file[kSlotAreaFileOffset + kSlotSize + 5] ^= 1;
+  test::WriteFile(p, file);
+  const SaveOutcome out = SaveSlot(p.string(), r.save->baseline, r.save->image, SaveRequest{});
+  EXPECT_EQ(out.problem.error, FileError::FileChanged);
+  EXPECT_EQ(out.change.regions, unsigned{kRegionSlot2});
+  EXPECT_EQ(out.change.overwritten, 0u);
 }
 
 }  // namespace

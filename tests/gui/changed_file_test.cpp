@@ -76,7 +76,8 @@ class ChangedFileTest : public QObject {
     QCOMPARE(asked.buttons, (QStringList{QStringLiteral("上書き保存"), QStringLiteral("開き直す"),
                                          QStringLiteral("キャンセル")}));
     QCOMPARE(asked.defaultButton, kCancel);
-    QVERIFY2(asked.text.contains(QStringLiteral("セーブ1、セーブ2")), qPrintable(asked.text));
+    // Only what this save would write over is named: slot 2 is not written.
+    QVERIFY2(asked.text.contains(QStringLiteral("（セーブ1）")), qPrintable(asked.text));
     QVERIFY(w.prompts.reports.empty());
 
     if (answer == kOverwrite) {
@@ -88,6 +89,13 @@ class ChangedFileTest : public QObject {
       std::copy(ours.Slot(0).begin(), ours.Slot(0).end(),
                 expected.begin() + static_cast<std::ptrdiff_t>(SlotFileOffset(save.offset, 0)));
       CheckFile(save, expected);
+      // Their slot 2, which this window had not edited, is what it shows now,
+      // and saving it asks nothing and writes their money back unchanged.
+      Trigger(w, "menuSelSav2");
+      QCOMPARE(w.get<TMyEdit>("edtSt0")->text(), QStringLiteral("777777"));
+      QVERIFY(SaveAnsweringYes(w));
+      QCOMPARE(w.prompts.choices.size(), std::size_t{1});
+      QCOMPARE(ReadMoney(ImageFromFile(save.Read(), save.offset).Slot(1)), 777777u);
       return;
     }
     CheckFile(save, theirs);
@@ -133,7 +141,7 @@ class ChangedFileTest : public QObject {
     } else {
       QVERIFY(w.prompts.choices.empty());
       QCOMPARE(w.prompts.reports.size(), std::size_t{1});
-      QVERIFY2(w.prompts.reports[0].text.startsWith(Text(texts::kMsgFileChanged)),
+      QVERIFY2(w.prompts.reports[0].text.startsWith(Text(texts::kMsgCannotOpenForWrite)),
                qPrintable(w.prompts.reports[0].text));
     }
     if (replacement == "deleted") {
@@ -180,6 +188,89 @@ class ChangedFileTest : public QObject {
     CheckFile(save, afterSecond);
   }
 
+  // Another program changed slot 2 after this window's own edit of it: saving
+  // slot 1 asks nothing and keeps their slot 2; saving slot 2 then asks,
+  // naming it, and the default answer keeps their bytes.
+  void anEditOverAnotherProgramsSlotAsksAtItsOwnSave() {
+    OpenWindow session(SettledImage(27), 1);
+    auto& [save, w] = session;
+    Trigger(w, "menuSelSav2");
+    TypeIntoBox(w.get<TMyEdit>("edtSt0"), QStringLiteral("4242"));
+    Trigger(w, "menuSelSav1");
+    SaveImage other = save.image;
+    WriteMoney(other.Slot(1), 999);
+    UpdateSlotCrc(other.Slot(1));
+    Bytes theirs = save.bytes;
+    kestrow::PlaceImage(other, theirs, save.offset);
+    kestrow::test::WriteFile(save.path, theirs);
+
+    EditMoneyAndSave(w, QStringLiteral("1234"));
+    QVERIFY(w.prompts.choices.empty());
+    QVERIFY(w.prompts.reports.empty());
+    QCOMPARE(ReadMoney(ImageFromFile(save.Read(), save.offset).Slot(1)), 999u);
+
+    Trigger(w, "menuSelSav2");
+    QCOMPARE(w.get<TMyEdit>("edtSt0")->text(), QStringLiteral("4242"));  // the unsaved edit stays
+    QVERIFY(SaveAnsweringYes(w));
+    QCOMPARE(w.prompts.choices.size(), std::size_t{1});
+    QVERIFY2(w.prompts.choices[0].text.contains(QStringLiteral("（セーブ2）")), qPrintable(w.prompts.choices[0].text));
+    QCOMPARE(ReadMoney(ImageFromFile(save.Read(), save.offset).Slot(1)), 999u);
+  }
+
+  // The common block another program set is written over only when the save
+  // writes the block (a completion command), after asking about it.
+  void theCommonBlockIsAskedAboutWhenASaveWouldWriteIt() {
+    OpenWindow session(SettledImage(28), 1);
+    auto& [save, w] = session;
+    Bytes theirs = save.bytes;
+    theirs[save.offset + kCommonFileOffset + 20] ^= 0x5A;
+    kestrow::test::WriteFile(save.path, theirs);
+    Trigger(w, "menuEvent1");
+    EditMoneyAndSave(w, QStringLiteral("1234"));
+    QCOMPARE(w.prompts.choices.size(), std::size_t{1});
+    QVERIFY2(w.prompts.choices[0].text.contains(QStringLiteral("共通データ")), qPrintable(w.prompts.choices[0].text));
+    CheckFile(save, theirs);
+  }
+
+  // The window's restore keeps the current file even with 保存前のデータを保管する
+  // unticked, asks before writing into a file that replaced the opened one,
+  // and makes a deleted save anew.
+  void restoreKeepsAsksAndRecreates() {
+    OpenWindow session(SettledImage(29));
+    auto& [save, w] = session;
+    EditMoneyAndSave(w, QStringLiteral("1000"));
+    const Bytes saved = kestrow::test::ReadFile(save.path);
+    Trigger(w, "menuKeepVersions");  // off
+    w.prompts.versionsChosen.push_back(std::size_t{0});
+    Trigger(w, "menuRestore");
+    CheckFile(save, save.bytes);
+    const VersionStore store(VersionStore::DefaultRoot());
+    QCOMPARE(store.List(save.path.string()).versions.size(), std::size_t{2});  // what it replaced is kept
+
+    // Another file moved over the name: asked; キャンセル writes nothing.
+    const Bytes other = kestrow::test::MakeFileBytes(SettledImage(30));
+    kestrow::test::WriteFile(save.dir / "other", other);
+    std::filesystem::rename(save.dir / "other", save.path);
+    w.prompts.versionsChosen.push_back(std::size_t{0});
+    w.prompts.buttonsChosen.push_back(1);
+    Trigger(w, "menuRestore");
+    QCOMPARE(w.prompts.choices.size(), std::size_t{1});
+    QCOMPARE(kestrow::test::ReadFile(save.path), other);
+    w.prompts.versionsChosen.push_back(std::size_t{0});
+    w.prompts.buttonsChosen.push_back(0);
+    Trigger(w, "menuRestore");
+    QCOMPARE(w.prompts.choices.size(), std::size_t{2});
+    QCOMPARE(kestrow::test::ReadFile(save.path), saved);
+
+    // Deleted: made anew from the version.
+    std::filesystem::remove(save.path);
+    w.prompts.versionsChosen.push_back(std::size_t{0});
+    Trigger(w, "menuRestore");
+    QVERIFY(w.prompts.reports.empty());
+    QVERIFY(std::filesystem::exists(save.path));
+    QCOMPARE(kestrow::test::ReadFile(save.path), other);
+  }
+
   // Turned off, no version is kept, and the choice outlives the window.
   void keepingVersionsCanBeTurnedOff() {
     SaveOnDisk save(SettledImage(25));
@@ -190,7 +281,7 @@ class ChangedFileTest : public QObject {
     OpenFile(w, save);
     EditMoneyAndSave(w, QStringLiteral("1000"));
     QVERIFY(w.prompts.reports.empty());
-    QVERIFY(VersionStore(VersionStore::DefaultRoot()).List(save.path.string()).empty());
+    QVERIFY(VersionStore(VersionStore::DefaultRoot()).List(save.path.string()).versions.empty());
     Trigger(w, "menuRestore");
     QCOMPARE(w.prompts.reports.size(), std::size_t{1});
     QCOMPARE(w.prompts.reports[0].text, QStringLiteral("このファイルの保存前のデータは保管されていません。"));

@@ -382,7 +382,7 @@ class OpenSaveTest : public QObject {
   void saveFailuresAreReported_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("message");
-    QTest::newRow("file removed") << "remove" << Text(texts::kMsgFileChanged);
+    QTest::newRow("file removed") << "remove" << Text(texts::kMsgCannotOpenForWrite);
     QTest::newRow("file shrunk by another program") << "shrink" << Text(texts::kMsgFileChanged);
   }
   void saveFailuresAreReported() {
