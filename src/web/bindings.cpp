@@ -20,6 +20,7 @@
 #include "fields/list_entries.h"
 #include "fields/name_table.h"
 #include "fields/name_text.h"
+#include "fields/presets.h"
 #include "fields/progress.h"
 #include "fields/skills.h"
 #include "fields/slot_summary.h"
