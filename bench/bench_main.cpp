@@ -83,7 +83,7 @@ void BM_SetMoneyOnFile(benchmark::State& state) {
     SaveRequest request;
     request.versions = state.range(0) ? &versions : nullptr;
     const SaveOutcome saved = SaveSlot(path, r.save->baseline, r.save->image, request);
-    if (!saved.problem.ok()) state.SkipWithError(saved.problem.FullText().c_str());
+    if (!saved.problem.ok()) state.SkipWithError(saved.problem.detail.c_str());
   }
 }
 BENCHMARK(BM_SetMoneyOnFile)->ArgName("keepVersion")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

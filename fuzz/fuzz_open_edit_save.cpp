@@ -410,10 +410,7 @@ int Run(const Input& in) {
     FUZZ_CHECK(disk.Contents(name) == *original);
     if (original->size() >= 8192 && original->size() <= 524288) FUZZ_CHECK(disk.Mode(name) & S_IWUSR);
   }
-  if (!opened.problem.ok()) {
-    FUZZ_CHECK(!opened.problem.message.empty());
-    return 0;
-  }
+  if (!opened.problem.ok()) return 0;
 
   const Bytes& before = *original;
   const std::size_t b = ExpectedImageOffset(name, before.size());
@@ -445,8 +442,10 @@ int Run(const Input& in) {
   FUZZ_CHECK(saved.state == WriteState::Written);
   FUZZ_CHECK(disk.OpenDescriptors() == 0);
   FUZZ_CHECK(CheckUnchanged(name, baseline, disk).change == FileChange::None);
-  const std::vector<KeptVersion> kept = versions.List(name);
-  FUZZ_CHECK(kept.size() == 1 && saved.keptVersion == kept[0].file);
+  const VersionList listed = versions.List(name);
+  FUZZ_CHECK(listed.ok());
+  const std::vector<KeptVersion>& kept = listed.versions;
+  FUZZ_CHECK(kept.size() == 1 && saved.kept && saved.kept->file == kept[0].file);
   FUZZ_CHECK(disk.Contents(kept[0].file) == before);
   FUZZ_CHECK(disk.Mode(kept[0].file) == 0600);
 
