@@ -1,8 +1,15 @@
 # The hardening Debian builds its packages with (dpkg-buildflags): position-
 # independent executables, a read-only relocation table bound at start-up,
 # stack protection and glibc's checked string and memory functions. On for
-# every build, so that what the tests run is what the package ships.
-option(KESTROW_HARDENING "Build with Debian's hardening flags" ON)
+# every build, so that what the tests run is what the package ships; not for
+# WebAssembly, which has no such loader or libc checks (emscripten lacks the
+# stack protector's guard).
+if(EMSCRIPTEN)
+  set(kestrow_hardening_default OFF)
+else()
+  set(kestrow_hardening_default ON)
+endif()
+option(KESTROW_HARDENING "Build with Debian's hardening flags" ${kestrow_hardening_default})
 if(KESTROW_HARDENING)
   include(CheckPIESupported)
   check_pie_supported()
