@@ -272,6 +272,38 @@ INSTANTIATE_TEST_SUITE_P(, KilledWhileWriting,
                                   std::to_string(info.param.bytesOut);
                          });
 
+// A restore of a save that was deleted creates the file; killed while it
+// writes, it leaves no file or a file that a second restore of the same
+// version turns into that version exactly, and the version is still listed.
+TEST(KilledWhileRestoring, ASecondRestoreMends) {
+  REQUIRE_SHIM();
+  for (const long bytesOut : {0L, 4096L, 8191L}) {
+    SCOPED_TRACE("killed after " + std::to_string(bytesOut) + " bytes");
+    TempDir dir;
+    const fs::path path = dir / "game.sav";
+    const Bytes old = MakeFileBytes(StaleImage(66));
+    WriteFile(path, old);
+    RunOptions state;
+    state.environment = {StateOf(dir)};
+    ASSERT_EQ(RunTool({"set", path.string(), "money=5"}, state).exitCode, 0);
+    fs::remove(path);
+
+    RunOptions options;
+    options.environment = Shim(path.string(), {"KESTROW_SHIM_KILL_WRITE=1",
+                                               "KESTROW_SHIM_KILL_BYTES=" + std::to_string(bytesOut)});
+    options.environment.push_back(StateOf(dir));
+    const ToolRun killed = RunTool({"restore", path.string(), "1"}, options);
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.Describe();
+    if (fs::exists(path) && ReadFile(path) == old) continue;
+
+    const ToolRun history = History(dir, path);
+    ASSERT_EQ(history.exitCode, 0) << history.Describe();
+    const ToolRun again = RunTool({"restore", path.string(), "1"}, state);
+    ASSERT_EQ(again.exitCode, 0) << again.Describe();
+    EXPECT_EQ(ReadFile(path), old) << DiffRanges(ReadFile(path), old);
+  }
+}
+
 // --- A file-size limit ----------------------------------------------------------------------
 
 // Under `ulimit -f 4` slot 2 (bytes 2352..4623) can only be written up to
