@@ -23,19 +23,27 @@ std::string Stamp(std::time_t now) {
   return buf;
 }
 
+BackupResult Failed(BackupError error, std::string subject, std::string detail) {
+  BackupResult failed;
+  failed.error = error;
+  failed.subject = std::move(subject);
+  failed.detail = std::move(detail);
+  return failed;
+}
+
 }  // namespace
 
 BackupResult BackUpFile(const std::string& path, std::time_t now) {
   // The whole file is read before a name is taken: a save is small, and a
   // failed read then leaves no half copy behind.
   const RegularFile file = OpenRegularFile(DefaultFileOps(), path);
-  if (file.notRegular) return {{}, "cannot back up " + path + ": not a regular file"};
-  if (file.fd < 0) return {{}, "cannot read " + path + ": " + SystemErrorText(file.error)};
+  if (file.notRegular) return Failed(BackupError::NotRegular, path, {});
+  if (file.fd < 0) return Failed(BackupError::CannotRead, path, SystemErrorText(file.error));
   std::string bytes;
   const bool read = ReadToEnd(file.fd, bytes);
   const int readError = errno;
   ::close(file.fd);
-  if (!read) return {{}, "cannot read " + path + ": " + SystemErrorText(readError)};
+  if (!read) return Failed(BackupError::CannotRead, path, SystemErrorText(readError));
   const struct ::stat& st = file.st;
 
   const std::string base = path + "." + Stamp(now);
@@ -45,11 +53,9 @@ BackupResult BackUpFile(const std::string& path, std::time_t now) {
     target = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".bak";
     // O_EXCL: an existing backup, or anything else of that name, stays as it is.
     out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 0666);
-    if (out < 0 && errno != EEXIST) return {{}, "cannot create " + target + ": " + SystemErrorText(errno)};
+    if (out < 0 && errno != EEXIST) return Failed(BackupError::CannotCreate, target, SystemErrorText(errno));
   }
-  if (out < 0)
-    return {{}, "cannot create a backup: " + base + ".bak and " + std::to_string(kMaxNamesPerSecond - 1) +
-                    " numbered names after it exist already"};
+  if (out < 0) return Failed(BackupError::NamesTaken, base + ".bak", std::to_string(kMaxNamesPerSecond - 1));
 
   bool ok = WriteFully(DefaultFileOps(), out, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0) &&
             ::fsync(out) == 0;
@@ -60,15 +66,17 @@ BackupResult BackUpFile(const std::string& path, std::time_t now) {
   }
   if (!ok) {
     ::unlink(target.c_str());
-    return {{}, "cannot write " + target + ": " + SystemErrorText(err)};
+    return Failed(BackupError::CannotWrite, target, SystemErrorText(err));
   }
   // The copy's name must last as its bytes do, or a power cut after the save
   // could leave the save changed and no backup.
   if (std::string e = SyncFolder(DefaultFileOps(), ParentFolder(target)); !e.empty()) {
     ::unlink(target.c_str());
-    return {{}, e};
+    return Failed(BackupError::CannotSyncFolder, {}, e);
   }
-  return {target, {}};
+  BackupResult made;
+  made.path = target;
+  return made;
 }
 
 }  // namespace kestrow::cli

@@ -6,9 +6,22 @@
 
 namespace kestrow::cli {
 
+// What stopped the copy; report.cpp words it.
+enum class BackupError {
+  None,
+  CannotRead,        // subject: the save
+  NotRegular,        // subject: the save
+  CannotCreate,      // subject: the copy's name
+  NamesTaken,        // subject: the first name tried; detail: how many numbered names after it
+  CannotWrite,       // subject: the copy
+  CannotSyncFolder,  // detail: what failed, with its path
+};
+
 struct BackupResult {
-  std::string path;   // where the copy is, set exactly when error is empty
-  std::string error;  // what failed, with the system's reason
+  std::string path;  // where the copy is, set exactly when error is None
+  BackupError error = BackupError::None;
+  std::string subject;
+  std::string detail;  // the system's reason
 };
 
 // Copies the file to PATH.YYYYMMDD-HHMMSS.bak (local time `now`) next to it.

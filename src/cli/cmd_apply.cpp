@@ -79,10 +79,7 @@ int ApplyCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const bool fromStdin = cl.operands[1] == "-";
   const std::string patchPath = fromStdin ? std::string("standard input") : cl.operands[1];
   std::string text, why;
-  if (!ReadPatch(cl.operands[1], text, why)) {
-    err << kTool << ": " << Printable(patchPath) << ": " << why << "\n";
-    return kExitIo;
-  }
+  if (!ReadPatch(cl.operands[1], text, why)) return ReportSystemFailure(err, patchPath, why);
   int code = kExitOk;
   auto session = OpenForEditing(cl, path, err, code);
   if (!session) return code;
@@ -91,7 +88,7 @@ int ApplyCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const PatchPlan plan = PlanPatch(text, save.image, cl.slot);
   bool invalid = false;
   for (const std::string& e : plan.errors) {
-    err << kTool << ": " << Printable(patchPath) << ": " << Printable(e) << "\n";
+    ReportInvalidPatch(err, patchPath, e);
     invalid = true;
   }
   struct Edit {
@@ -104,8 +101,7 @@ int ApplyCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     for (const std::string& a : patch.assignments) {
       ParsedAssignment parsed = ParseAssignment(a);
       if (!parsed.assignment) {
-        err << kTool << ": " << Printable(patchPath) << ": slot " << patch.slot + 1 << ": invalid assignment \""
-            << Printable(a) << "\": " << parsed.error << "\n";
+        ReportInvalidAssignment(err, patchPath + ": slot " + std::to_string(patch.slot + 1) + ": ", a, parsed.error);
         invalid = true;
         continue;
       }
@@ -113,10 +109,7 @@ int ApplyCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     }
     if (!edit.assignments.empty()) edits.push_back(std::move(edit));
   }
-  if (invalid) {
-    err << kTool << ": nothing was written.\n";
-    return kExitUsage;
-  }
+  if (invalid) return ReportNothingWritten(err, kExitUsage);
   for (const Edit& edit : edits)
     if (!ChooseSlot(save, edit.slot, "apply", path, err, code)) return code;
   if (edits.empty()) {

@@ -30,8 +30,7 @@ int CheckCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     // A wrong header is what check looks for; the other rejections keep their code.
     if (rejected != FileError::BadHeader) return code;
     out << "header:        does not name the game\n";
-    err << kTool << ": " << Printable(path) << ": check failed: header\n";
-    return kExitCheckFailed;
+    return ReportCheckFailed(err, path, {"header"});
   }
   const SaveImage& image = save->image;
   std::vector<std::string> failed;
@@ -50,10 +49,7 @@ int CheckCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     if (StoredSlotCrc(slot) != ComputeSlotCrc(slot)) failed.push_back("slot " + std::to_string(s + 1) + " CRC");
   }
   if (failed.empty()) return kExitOk;
-  std::string list;
-  for (const std::string& f : failed) list += (list.empty() ? "" : ", ") + f;
-  err << kTool << ": " << Printable(path) << ": check failed: " << list << "\n";
-  return kExitCheckFailed;
+  return ReportCheckFailed(err, path, failed);
 }
 
 }  // namespace kestrow::cli

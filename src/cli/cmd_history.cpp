@@ -47,9 +47,7 @@ int HistoryCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) 
     damaged += list.versions[i].damaged() ? 1 : 0;
   }
   if (damaged == 0) return kExitOk;
-  err << kTool << ": " << Printable(path) << ": " << damaged << " kept version" << (damaged == 1 ? " is" : "s are")
-      << " damaged\n";
-  return kExitDamaged;
+  return ReportDamagedVersions(err, path, damaged);
 }
 
 }  // namespace kestrow::cli

@@ -99,8 +99,7 @@ int RestoreCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) 
   const RestoreOutcome outcome = RestoreVersion(path, store, version, request);
   if (!outcome.problem.ok()) {
     if (outcome.problem.error == FileError::VersionDamaged)
-      err << kTool << ": " << VersionName(number, version) << " of " << Printable(path)
-          << " does not match its check; pick another ('kestrow-save history " << ShellQuoted(path) << "').\n";
+      ReportVersionMismatch(err, path, VersionName(number, version));
     return ReportSaveFailure(err, path, outcome);
   }
   out << "restored " << VersionName(number, version) << " over " << Printable(path) << "\n";

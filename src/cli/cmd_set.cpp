@@ -97,16 +97,13 @@ int SetCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   for (std::size_t i = 1; i < cl.operands.size(); ++i) {
     ParsedAssignment parsed = ParseAssignment(cl.operands[i]);
     if (!parsed.assignment) {
-      err << kTool << ": invalid assignment \"" << Printable(cl.operands[i]) << "\": " << parsed.error << "\n";
+      ReportInvalidAssignment(err, {}, cl.operands[i], parsed.error);
       invalid = true;
       continue;
     }
     assignments.push_back(std::move(*parsed.assignment));
   }
-  if (invalid) {
-    err << kTool << ": nothing was written.\n";
-    return kExitUsage;
-  }
+  if (invalid) return ReportNothingWritten(err, kExitUsage);
 
   int code = kExitOk;
   auto session = OpenForEditing(cl, path, err, code);

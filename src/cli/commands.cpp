@@ -52,6 +52,15 @@ const CommandInfo* FindCommand(const std::string& name) {
   return nullptr;
 }
 
+}  // namespace
+
+bool WritesTheSave(const std::string& command) {
+  const CommandInfo* c = FindCommand(command);
+  return c && (c->options & kNoHistoryOption);
+}
+
+namespace {
+
 // "SYNOPSIS\tSUMMARY" lines as two columns, the summaries lined up.
 std::string OverviewLines(const std::string& overview) {
   constexpr std::size_t kSynopsisWidth = 34;

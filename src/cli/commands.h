@@ -14,6 +14,10 @@ namespace kestrow::cli {
 // args excludes the program name.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// Whether the command writes the save: the commands that keep a version
+// first, and so take --no-history.
+bool WritesTheSave(const std::string& command);
+
 // The usage texts printed by --help.
 std::string ToolHelp();
 std::string CommandHelp(const std::string& command);  // empty for an unknown command

@@ -15,8 +15,7 @@ std::optional<OpenedSave> Load(const std::string& path, OpenPurpose purpose, std
                                FileError* rejected) {
   struct ::stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    err << kTool << ": " << Printable(path) << ": " << SystemErrorText(errno) << "\n";
-    code = kExitIo;
+    code = ReportSystemFailure(err, path, SystemErrorText(errno));
     return std::nullopt;
   }
   OpenResult opened = OpenSaveFile(path, purpose);

@@ -7,13 +7,11 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
-#include "storage/file_io.h"
 
 namespace {
 
@@ -52,17 +50,14 @@ int main(int argc, char** argv) {
   try {
     code = kestrow::cli::Run(args, out, std::cerr);
   } catch (const std::exception& e) {
-    std::cerr << "kestrow-save: " << e.what() << "\n";
-    code = kestrow::cli::kExitIo;
+    code = kestrow::cli::ReportUnexpected(std::cerr, e.what());
   }
   int err = 0;
   if (!WriteAll(STDOUT_FILENO, out.str(), err)) {
-    std::cerr << "kestrow-save: cannot write the output: " << kestrow::SystemErrorText(err) << "\n";
     // The report is lost, not the work: say that a write did go through.
-    static const std::set<std::string> kWriting = {"set", "apply", "copy-slot", "restore"};
-    if (code == kestrow::cli::kExitOk && !args.empty() && kWriting.count(args.front()))
-      std::cerr << "kestrow-save: the " << args.front() << " itself was done; the file was written.\n";
-    return kestrow::cli::kExitIo;
+    const std::string command = args.empty() ? std::string() : args.front();
+    return kestrow::cli::ReportOutputLost(std::cerr, err, command,
+                                          code == kestrow::cli::kExitOk && kestrow::cli::WritesTheSave(command));
   }
   return code;
 }

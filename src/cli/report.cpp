@@ -5,6 +5,7 @@
 
 #include "cli/assignment.h"
 #include "cli/versions.h"
+#include "storage/file_io.h"
 
 namespace kestrow::cli {
 
@@ -155,6 +156,74 @@ int ReportSaveFailure(std::ostream& err, const std::string& path, const SaveOutc
     default: break;
   }
   return code;
+}
+
+int ReportSystemFailure(std::ostream& err, const std::string& path, const std::string& detail) {
+  err << kTool << ": " << Printable(path) << ": " << Printable(detail) << "\n";
+  return kExitIo;
+}
+
+void ReportInvalidAssignment(std::ostream& err, const std::string& where, const std::string& assignment,
+                             const std::string& why) {
+  err << kTool << ": " << Printable(where) << "invalid assignment \"" << Printable(assignment) << "\": " << why
+      << "\n";
+}
+
+int ReportNothingWritten(std::ostream& err, int code) {
+  err << kTool << ": nothing was written.\n";
+  return code;
+}
+
+int ReportCheckFailed(std::ostream& err, const std::string& path, const std::vector<std::string>& failed) {
+  std::string list;
+  for (const std::string& f : failed) list += (list.empty() ? "" : ", ") + f;
+  err << kTool << ": " << Printable(path) << ": check failed: " << list << "\n";
+  return kExitCheckFailed;
+}
+
+int ReportDamagedVersions(std::ostream& err, const std::string& path, std::size_t damaged) {
+  err << kTool << ": " << Printable(path) << ": " << damaged << " kept version" << (damaged == 1 ? " is" : "s are")
+      << " damaged\n";
+  return kExitDamaged;
+}
+
+void ReportVersionMismatch(std::ostream& err, const std::string& path, const std::string& versionName) {
+  err << kTool << ": " << versionName << " of " << Printable(path) << " does not match its check; pick another ('"
+      << kTool << " history " << ShellQuoted(path) << "').\n";
+}
+
+int ReportBackupFailure(std::ostream& err, const BackupResult& backup) {
+  const std::string reason = ": " + Printable(backup.detail);
+  err << kTool << ": ";
+  switch (backup.error) {
+    case BackupError::CannotRead: err << "cannot read " << Printable(backup.subject) << reason; break;
+    case BackupError::NotRegular: err << "cannot back up " << Printable(backup.subject) << ": not a regular file"; break;
+    case BackupError::CannotCreate: err << "cannot create " << Printable(backup.subject) << reason; break;
+    case BackupError::NamesTaken:
+      err << "cannot create a backup: " << Printable(backup.subject) << " and " << backup.detail
+          << " numbered names after it exist already";
+      break;
+    case BackupError::CannotWrite: err << "cannot write " << Printable(backup.subject) << reason; break;
+    case BackupError::CannotSyncFolder: err << Printable(backup.detail); break;
+    case BackupError::None: break;
+  }
+  err << "\n";
+  return ReportNothingWritten(err, kExitIo);
+}
+
+int ReportUnexpected(std::ostream& err, const std::string& what) {
+  err << kTool << ": " << Printable(what) << "\n";
+  return kExitIo;
+}
+
+int ReportOutputLost(std::ostream& err, int errnum, const std::string& command, bool wroteTheSave) {
+  err << kTool << ": cannot write the output: " << SystemErrorText(errnum) << "\n";
+  if (wroteTheSave) err << kTool << ": the " << command << " itself was done; the file was written.\n";
+  return kExitIo;
+}
+
+void ReportInvalidPatch(std::ostream& err, const std::string& patch, const std::string& why) {
+  err << kTool << ": " << Printable(patch) << ": " << Printable(why) << "\n";
 }
 
 int ReportStoreDamage(std::ostream& err, const std::string& path, const std::string& damage) {

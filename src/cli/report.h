@@ -7,7 +7,9 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "cli/backup.h"
 #include "storage/save_file.h"
 #include "storage/save_guard.h"
 #include "storage/version_store.h"
@@ -37,6 +39,42 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
 // What the core's code means, in English, with the system's detail; returns
 // the exit code of that kind of failure.
 int ReportProblem(std::ostream& err, const std::string& path, const FileProblem& problem);
+
+// "FILE: detail" for a file the system would not let the tool read or look
+// at (the detail is the system's reason); returns kExitIo.
+int ReportSystemFailure(std::ostream& err, const std::string& path, const std::string& detail);
+
+// An assignment that does not parse or is out of range; `where` names the
+// document and slot it came from ("" for set's own operands).
+void ReportInvalidAssignment(std::ostream& err, const std::string& where, const std::string& assignment,
+                             const std::string& why);
+
+// The last line of a command that refused before writing; returns code.
+int ReportNothingWritten(std::ostream& err, int code);
+
+// check: what did not pass ("header", "slot 1 CRC", ...); returns kExitCheckFailed.
+int ReportCheckFailed(std::ostream& err, const std::string& path, const std::vector<std::string>& failed);
+
+// history: how many of the versions it listed are damaged; returns kExitDamaged.
+int ReportDamagedVersions(std::ostream& err, const std::string& path, std::size_t damaged);
+
+// restore: the chosen version does not match its check, and where to pick another.
+void ReportVersionMismatch(std::ostream& err, const std::string& path, const std::string& versionName);
+
+// --backup could not make its copy: what failed, and that nothing was
+// written; returns kExitIo.
+int ReportBackupFailure(std::ostream& err, const BackupResult& backup);
+
+// An exception no command caught (memory ran out, say); returns kExitIo.
+int ReportUnexpected(std::ostream& err, const std::string& what);
+
+// Standard output could not take the report (the system's errno); a
+// command that wrote the save says that its work was done all the same.
+// Returns kExitIo.
+int ReportOutputLost(std::ostream& err, int errnum, const std::string& command, bool wroteTheSave);
+
+// A patch document that cannot be applied: what is wrong with it.
+void ReportInvalidPatch(std::ostream& err, const std::string& patch, const std::string& why);
 
 // What a command that writes several times has already done when one of its
 // writes fails.

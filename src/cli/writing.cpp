@@ -31,9 +31,8 @@ bool BackUpIfAsked(const CommandLine& cl, const std::string& path, std::ostream&
                    int& code) {
   if (!cl.backup) return true;
   const BackupResult backup = BackUpFile(path, std::time(nullptr));
-  if (!backup.error.empty()) {
-    err << kTool << ": " << Printable(backup.error) << "\n" << kTool << ": nothing was written.\n";
-    code = kExitIo;
+  if (backup.error != BackupError::None) {
+    code = ReportBackupFailure(err, backup);
     return false;
   }
   out << "backup: " << Printable(backup.path) << "\n";
@@ -60,8 +59,7 @@ std::optional<EditSession> OpenForEditing(const CommandLine& cl, const std::stri
                                           int& code) {
   struct ::stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    err << kTool << ": " << Printable(path) << ": " << SystemErrorText(errno) << "\n";
-    code = kExitIo;
+    code = ReportSystemFailure(err, path, SystemErrorText(errno));
     return std::nullopt;
   }
   EditSession session;

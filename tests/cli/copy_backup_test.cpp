@@ -201,7 +201,7 @@ TEST_F(BackupNames, NeverReplaceAnExistingFile) {
   std::vector<std::string> made;
   for (int i = 0; i < 3; ++i) {
     const cli::BackupResult r = cli::BackUpFile(file, t);
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, cli::BackupError::None);
     made.push_back(fs::path(r.path).filename().string());
     EXPECT_EQ(ReadFile(r.path), original);
   }
@@ -216,7 +216,7 @@ TEST_F(BackupNames, ADanglingLinkOfTheNameIsNotFollowed) {
   WriteFile(file, MakeFileBytes(MakeImage(107)));
   fs::create_symlink(dir / "elsewhere", dir / "game.sav.20231114-221320.bak");
   const cli::BackupResult r = cli::BackUpFile(file, 1700000000);
-  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.error, cli::BackupError::None);
   EXPECT_EQ(fs::path(r.path).filename(), "game.sav.20231114-221320-2.bak");
   EXPECT_FALSE(fs::exists(dir / "elsewhere"));
 }
