@@ -1,8 +1,9 @@
-// Every call the guarded save and the restore make to the file system, the
-// version store's included, is made to fail in turn: once (the system had a
-// moment's trouble) and from then on (the device went away). What must hold:
+// Every call the open, the guarded save and the restore make to the file
+// system, the version store's included, is made to fail in turn: once (the
+// system had a moment's trouble) and from then on (the device went away),
+// until a run in which the chosen call never comes succeeds. What must hold:
 // - the user is told, and success is reported only with the new bytes in the
-//   file;
+//   file; an open that goes on reads the image whole and writes nothing;
 // - a failure before the first write leaves the file untouched; after it, the
 //   old bytes are put back (RolledBack, the file wholly as before), and only
 //   when the putting back itself meets a failure may the file be left
@@ -11,7 +12,11 @@
 // - the history grows only by success: a failure that leaves the file as it
 //   was leaves the same versions (so the same numbers); one that may have
 //   damaged it keeps the version that brings it back;
-// - no descriptor stays open, and a second save writes the new bytes.
+// - no descriptor stays open, and saving again writes exactly the new bytes,
+//   so the user can simply try again.
+// The save's cases are one table: the kinds of file and write (which slot,
+// with the common block, a prefixed .sav, writes that come back short or tear)
+// against the version store (none, made by this save, holding versions).
 
 #include <gtest/gtest.h>
 
@@ -22,6 +27,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "faulty_file_ops.h"
@@ -40,6 +46,38 @@ using test::FileCall;
 
 enum class Store { None, Fresh, Existing };
 
+const char* StoreName(Store s) {
+  switch (s) {
+    case Store::None: return "no_store";
+    case Store::Fresh: return "new_store";
+    case Store::Existing: return "store_in_use";
+  }
+  return "?";
+}
+
+struct FileCase {
+  const char* name;
+  const char* fileName;
+  std::size_t fileSize;
+  std::size_t offset;
+  std::size_t slot;
+  bool common;
+  std::size_t writeLimit;  // pwrite passes at most this many bytes (0: all)
+  bool tear;               // the failing pwrite writes half of its bytes first
+  bool readOnly;           // the file starts without write permission
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+const FileCase kFileCases[] = {
+    {"dsv_slot1", "f.dsv", 8192, 0, 0, false, 0, false, false},
+    {"dsv_slot2_common", "f.dsv", 8192, 0, 1, true, 0, false, false},
+    // A prefixed .sav that starts read-only: the open makes it writable.
+    {"sav_slot2_common", "F.SAV", 8346, 154, 1, true, 0, false, true},
+    {"short_writes", "f.sav", 8346, 154, 0, true, 1000, false, false},
+    {"torn_writes", "f.sav", 8346, 154, 1, true, 700, true, false},
+};
+
 struct Failure {
   std::optional<FileCall> call;
   int nth;
@@ -52,30 +90,35 @@ std::string Describe(const Failure& f) {
          std::to_string(f.err) + (f.andAfter ? " and every one after" : "");
 }
 
+// An interrupted read, write or lock is simply repeated.
+bool Repeated(FileCall call, int err) {
+  return err == EINTR && (call == FileCall::Pread || call == FileCall::Pwrite || call == FileCall::Flock);
+}
+
 // Calls whose failure may go unnoticed: advice, closes of descriptors whose
-// writes were confirmed before, the store's tidying (listing, removing the
-// oldest) and the look-up of the canonical path, which falls back to the
-// absolute one; and interrupted reads, writes and locks, which are repeated.
-// With a store, also its best-effort steps: the look at the newest version
-// (to keep no second copy of it) and the pruning after the write, which find
-// their folder, read its record and sync it.
+// writes were confirmed before, and interrupted calls, which are repeated.
+// With a store, also the store's tidying (listing, removing the oldest), the
+// look-up of the canonical path, which falls back to the absolute one, and its
+// best-effort steps: the look at the newest version (to keep no second copy of
+// it) and the pruning after the write, which find their folder, read its
+// record and sync it.
 bool MayFailUnnoticed(FileCall call, int err, bool store) {
-  if (store && (call == FileCall::Lstat || call == FileCall::Open || call == FileCall::Fstat ||
-                call == FileCall::Pread || call == FileCall::Fsync))
-    return true;
+  if (call == FileCall::Fadvise || call == FileCall::Close || Repeated(call, err)) return true;
+  if (!store) return false;
   switch (call) {
-    case FileCall::Fadvise:
-    case FileCall::Close:
+    case FileCall::Lstat:
+    case FileCall::Open:
+    case FileCall::Fstat:
+    case FileCall::Pread:
+    case FileCall::Fsync:
     case FileCall::Unlink:
     case FileCall::ListDirectory:
     case FileCall::RealPath: return true;
-    case FileCall::Pread:
-    case FileCall::Pwrite:
-    case FileCall::Flock: return err == EINTR;
     default: return false;
   }
 }
 
+// Every call kind, plus "the n-th call whatever it is".
 std::vector<std::optional<FileCall>> Targets() {
   std::vector<std::optional<FileCall>> targets(test::kAllFileCalls.begin(), test::kAllFileCalls.end());
   targets.push_back(std::nullopt);
@@ -84,7 +127,7 @@ std::vector<std::optional<FileCall>> Targets() {
 
 const Failure kModes[] = {{std::nullopt, 0, EIO, false}, {std::nullopt, 0, EINTR, false}, {std::nullopt, 0, EIO, true}};
 
-constexpr int kMaxCalls = 300;  // far more than one save makes
+constexpr int kMaxCalls = 300;  // far more than one open, save or restore makes
 
 // The versions (and their checks) in a store, by name, whatever save they are
 // of; neither the record naming a save nor a file left half-made under a
@@ -145,8 +188,6 @@ bool CheckOutcome(const SaveOutcome& out, const FaultyFileOps& ops, const Failur
   EXPECT_NE(out.problem.detail.find(SystemErrorText(f.err)), std::string::npos) << out.problem.detail;
   switch (out.state) {
     case WriteState::Untouched:
-      EXPECT_EQ(after, old) << test::DiffRanges(after, old);
-      break;
     case WriteState::RolledBack:
       EXPECT_EQ(after, old) << test::DiffRanges(after, old);
       break;
@@ -164,38 +205,17 @@ bool CheckOutcome(const SaveOutcome& out, const FaultyFileOps& ops, const Failur
   return false;
 }
 
-// --- SaveSlot ---------------------------------------------------------------------
-
-struct SaveCase {
-  const char* name;
-  const char* fileName;
-  std::size_t fileSize;
-  std::size_t offset;
-  std::size_t slot;
-  bool common;
-  std::size_t writeLimit;  // pwrite passes at most this many bytes (0: all)
-  bool tear;               // the failing pwrite writes half of its bytes first
-  Store store;
-};
-
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
-
-const SaveCase kSaveCases[] = {
-    {"dsv_slot1_new_store", "f.dsv", 8192, 0, 0, false, 0, false, Store::Fresh},
-    {"prefixed_sav_slot2_common_store_in_use", "F.SAV", 8346, 154, 1, true, 0, false, Store::Existing},
-    {"torn_short_writes", "f.sav", 8346, 154, 1, true, 700, true, Store::Existing},
-    {"no_store", "f.dsv", 8192, 0, 1, true, 0, false, Store::None},
-};
-
-class GuardedSaveFaults : public testing::TestWithParam<SaveCase> {
+// The file of one case as the save finds it, and the edit to save: every byte
+// of the slot and the block changes, so that each byte of the file tells
+// whether it was written.
+class FileFaults {
  protected:
-  void SetUp() override {
-    const SaveCase& c = GetParam();
-    path_ = dir_ / c.fileName;
-    root_ = (dir_ / "state").string();
-    const SaveImage image = test::MakeImage(61);
-    original_ = test::MakeFileBytes(image, c.fileSize, c.offset, 62);
-    edited_ = image;
+  void Prepare(const FileCase& c, const fs::path& dir) {
+    case_ = &c;
+    path_ = dir / c.fileName;
+    image_ = test::MakeImage(61);
+    original_ = test::MakeFileBytes(image_, c.fileSize, c.offset, 62);
+    edited_ = image_;
     for (auto& b : edited_.Slot(c.slot)) b ^= 0xA5;
     for (auto& b : edited_.common) b ^= 0x5A;
     SaveImage done = edited_;
@@ -205,25 +225,102 @@ class GuardedSaveFaults : public testing::TestWithParam<SaveCase> {
     if (c.common) std::copy(done.common.begin(), done.common.end(), expectedNew_.begin() + c.offset + kCommonFileOffset);
     const auto slot = done.Slot(c.slot);
     std::copy(slot.begin(), slot.end(), expectedNew_.begin() + c.offset + kSlotAreaFileOffset + c.slot * kSlotSize);
-    if (c.store == Store::Existing) {
-      WriteOriginal();
-      ASSERT_TRUE(VersionStore(root_).Keep(path_.string(), original_).version.has_value());
-    }
   }
 
   void WriteOriginal() {
     fs::remove(path_);
     test::WriteFile(path_, original_);
-    if (GetParam().store == Store::Fresh) fs::remove_all(root_);
+    if (case_->readOnly) fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read);
+  }
+
+  test::TempDir dir_;
+  const FileCase* case_ = nullptr;
+  fs::path path_;
+  SaveImage image_;
+  SaveImage edited_;
+  Bytes original_;
+  Bytes expectedNew_;
+};
+
+// --- OpenSaveFile ------------------------------------------------------------------
+
+class OpenFaults : public FileFaults, public testing::TestWithParam<FileCase> {
+ protected:
+  void SetUp() override { Prepare(GetParam(), dir_.path()); }
+};
+
+// Every failing call of the open is reported, or harmless: the image is read
+// whole and nothing is written into the file.
+TEST_P(OpenFaults, FailingCall) {
+  for (const int err : {EIO, EINTR}) {
+    for (const auto& target : Targets()) {
+      for (int n = 1;; ++n) {
+        ASSERT_LE(n, kMaxCalls);
+        SCOPED_TRACE(Describe({target, n, err, false}));
+        WriteOriginal();
+        FaultyFileOps ops(DefaultFileOps());
+        ops.FailNth(target, n, err);
+        const OpenResult r = OpenSaveFile(path_.string(), ops);
+
+        EXPECT_EQ(ops.OpenDescriptors(), 0);
+        EXPECT_EQ(test::ReadFile(path_), original_) << "opening wrote into the file";
+        EXPECT_EQ(r.save.has_value(), r.problem.ok());
+        if (!ops.Injected()) {
+          ASSERT_TRUE(r.problem.ok()) << r.problem.detail;
+          EXPECT_EQ(r.save->image, image_);
+          break;
+        }
+        if (r.problem.ok()) {
+          // Only what does not decide the content may fail unnoticed: making
+          // the file writable (the save will report it), the permission look-up
+          // before that, closing a descriptor that was only read, and an
+          // interrupted read, which is repeated.
+          const FileCall call = *ops.InjectedCall();
+          EXPECT_TRUE(call == FileCall::Chmod || call == FileCall::Close ||
+                      (call == FileCall::Stat && ops.InjectedNth() == 2) ||
+                      (call == FileCall::Pread && err == EINTR))
+              << test::FileCallName(call) << " failed and the open went on";
+          EXPECT_EQ(r.save->image, image_);
+        } else {
+          EXPECT_NE(r.problem.error, FileError::None);
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, OpenFaults, testing::ValuesIn(kFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- SaveSlot ----------------------------------------------------------------------
+
+class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<FileCase, Store>> {
+ protected:
+  void SetUp() override {
+    Prepare(std::get<0>(GetParam()), dir_.path());
+    root_ = (dir_ / "state").string();
+    if (StoreKind() == Store::Existing) {
+      WriteOriginal();
+      ASSERT_TRUE(VersionStore(root_).Keep(path_.string(), original_).version.has_value());
+    }
+  }
+
+  Store StoreKind() const { return std::get<1>(GetParam()); }
+
+  void WriteFresh() {
+    WriteOriginal();
+    if (StoreKind() == Store::Fresh) fs::remove_all(root_);
   }
 
   using Check = std::function<bool(const SaveOutcome&, const FaultyFileOps&, const Bytes& after)>;
 
-  // One save through ops set up by `prepare`, judged by `check`, then a save
-  // again without failures; returns what check returned.
-  bool SaveOnce(const std::function<void(FaultyFileOps&)>& prepare, const Check& check, const Failure& f_ = {}) {
-    const SaveCase& c = GetParam();
-    WriteOriginal();
+  // Opens the file as it is, saves once through ops set up by `prepare`,
+  // judged by `check`, then saves again without failures; returns what check
+  // returned.
+  bool SaveOnce(const std::function<void(FaultyFileOps&)>& prepare, const Check& check, const Failure& f = {}) {
+    const FileCase& c = *case_;
+    WriteFresh();
+    // The open is not failed here; OpenFaults walks it.
     OpenResult opened = OpenSaveFile(path_.string());
     EXPECT_TRUE(opened.problem.ok()) << opened.problem.detail;
     if (!opened.problem.ok()) return true;
@@ -236,35 +333,36 @@ class GuardedSaveFaults : public testing::TestWithParam<SaveCase> {
     SaveRequest request;
     request.slot = c.slot;
     request.writeCommon = c.common;
-    request.versions = c.store == Store::None ? nullptr : &store;
+    request.versions = StoreKind() == Store::None ? nullptr : &store;
     request.lockWaitMs = 50;
+    // The image still holds the edits after a failure: trying again writes them whole.
     SaveImage attempt = edited_;
     SaveBaseline baseline = opened.save->baseline;
     const SaveOutcome out = SaveSlot(path_.string(), baseline, attempt, request, ops);
     const bool done = check(out, ops, test::ReadFile(path_));
-    CheckHistory(out, ops, f_, before, History(root_));
+    CheckHistory(out, ops, f, before, History(root_));
 
-    // Whatever happened, the user can save again (over what a damaged
-    // write left, when it comes to that) and get the new bytes.
+    // Whatever happened, the user can save again from the same session and
+    // get the new bytes. Only over what a damaged write left must the user
+    // have agreed to write over a change: after a failure that put the old
+    // bytes back, the file is still the one that was read.
     request = SaveRequest{};
     request.slot = c.slot;
     request.writeCommon = c.common;
-    request.overwriteChanged = true;
+    request.overwriteChanged = out.state == WriteState::PossiblyDamaged;
     const SaveOutcome again = SaveSlot(path_.string(), baseline, attempt, request);
     EXPECT_TRUE(again.problem.ok()) << again.problem.detail;
     EXPECT_EQ(test::ReadFile(path_), expectedNew_);
     return done;
   }
 
-  test::TempDir dir_;
-  fs::path path_;
   std::string root_;
-  SaveImage edited_;
-  Bytes original_;
-  Bytes expectedNew_;
 };
 
-TEST_P(GuardedSaveFaults, EveryFailingCallLeavesTheOldBytesOrSaysWhy) {
+// Every failing call leaves the old bytes, or the new ones with success, or
+// says why.
+TEST_P(SaveFaults, FailingCall) {
+  const bool store = StoreKind() != Store::None;
   for (Failure f : kModes) {
     for (const auto& target : Targets()) {
       f.call = target;
@@ -273,8 +371,11 @@ TEST_P(GuardedSaveFaults, EveryFailingCallLeavesTheOldBytesOrSaysWhy) {
         SCOPED_TRACE(Describe(f));
         const bool done = SaveOnce([&](FaultyFileOps& ops) { ops.FailNth(f.call, f.nth, f.err, f.andAfter); },
                                    [&](const SaveOutcome& out, const FaultyFileOps& ops, const Bytes& after) {
-                                     return CheckOutcome(out, ops, f, after, original_, expectedNew_,
-                                                         GetParam().store != Store::None);
+                                     if (ops.Injected() && Repeated(*ops.InjectedCall(), f.err)) {
+                                       EXPECT_TRUE(out.problem.ok()) << "an interrupted call was not repeated: "
+                                                                     << out.problem.detail;
+                                     }
+                                     return CheckOutcome(out, ops, f, after, original_, expectedNew_, store);
                                    },
                                    f);
         if (done || testing::Test::HasFatalFailure()) break;
@@ -283,9 +384,11 @@ TEST_P(GuardedSaveFaults, EveryFailingCallLeavesTheOldBytesOrSaysWhy) {
   }
 }
 
-// A device that stores something else than it was given, and says it did,
-// is caught by the read-back, of the save and of the kept version alike.
-TEST_P(GuardedSaveFaults, EveryGarbledWriteIsCaughtAndUndone) {
+// A device that stores something else than it was given, and says it did, is
+// caught by the read-back, of the save and of the kept version alike, and the
+// old bytes are put back.
+TEST_P(SaveFaults, GarbledWrite) {
+  const bool store = StoreKind() != Store::None;
   for (int n = 1;; ++n) {
     ASSERT_LE(n, kMaxCalls);
     SCOPED_TRACE("garbled pwrite #" + std::to_string(n));
@@ -298,11 +401,13 @@ TEST_P(GuardedSaveFaults, EveryGarbledWriteIsCaughtAndUndone) {
                                    return true;
                                  }
                                  EXPECT_FALSE(out.problem.ok());
-                                 EXPECT_NE(out.problem.error, FileError::None);
-                                 EXPECT_TRUE(out.state == WriteState::RolledBack ||
-                                             (out.state == WriteState::Untouched &&
-                                              out.problem.error == FileError::VersionNotKept))
-                                     << static_cast<int>(out.state) << " " << out.problem.detail;
+                                 // A garbled version stops the save before its first byte.
+                                 if (store && out.state == WriteState::Untouched) {
+                                   EXPECT_EQ(out.problem.error, FileError::VersionNotKept) << out.problem.detail;
+                                 } else {
+                                   EXPECT_EQ(out.state, WriteState::RolledBack) << out.problem.detail;
+                                   EXPECT_EQ(out.problem.error, FileError::WriteFailed) << out.problem.detail;
+                                 }
                                  EXPECT_EQ(after, original_) << test::DiffRanges(after, original_);
                                  return false;
                                });
@@ -310,10 +415,15 @@ TEST_P(GuardedSaveFaults, EveryGarbledWriteIsCaughtAndUndone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, GuardedSaveFaults, testing::ValuesIn(kSaveCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, SaveFaults,
+                         testing::Combine(testing::ValuesIn(kFileCases),
+                                          testing::Values(Store::None, Store::Fresh, Store::Existing)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  StoreName(std::get<1>(info.param));
+                         });
 
-// --- RestoreVersion ------------------------------------------------------------------
+// --- RestoreVersion ----------------------------------------------------------------
 
 struct RestoreCase {
   const char* name;
@@ -331,7 +441,10 @@ const RestoreCase kRestoreCases[] = {{"same_size", 8192, 8192, Store::Existing},
 
 class RestoreFaults : public testing::TestWithParam<RestoreCase> {};
 
-TEST_P(RestoreFaults, EveryFailingCallLeavesTheOldBytesOrSaysWhy) {
+// Every failing call of a restore leaves the old bytes, or the version's with
+// success, or says why; a file the restore made and could not fill is taken
+// away again.
+TEST_P(RestoreFaults, FailingCall) {
   const RestoreCase& c = GetParam();
   test::TempDir dir;
   const fs::path p = dir / "restore.sav";
@@ -378,7 +491,7 @@ TEST_P(RestoreFaults, EveryFailingCallLeavesTheOldBytesOrSaysWhy) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Restores, RestoreFaults, testing::ValuesIn(kRestoreCases),
+INSTANTIATE_TEST_SUITE_P(Faults, RestoreFaults, testing::ValuesIn(kRestoreCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
