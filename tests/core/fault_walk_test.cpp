@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -118,16 +119,28 @@ bool MayFailUnnoticed(FileCall call, int err, bool store) {
   }
 }
 
-// Every call kind, plus "the n-th call whatever it is".
-std::vector<std::optional<FileCall>> Targets() {
-  std::vector<std::optional<FileCall>> targets(test::kAllFileCalls.begin(), test::kAllFileCalls.end());
-  targets.push_back(std::nullopt);
-  return targets;
-}
-
+// Once, interrupted, and from then on.
 const Failure kModes[] = {{std::nullopt, 0, EIO, false}, {std::nullopt, 0, EINTR, false}, {std::nullopt, 0, EIO, true}};
 
 constexpr int kMaxCalls = 300;  // far more than one open, save or restore makes
+
+// Runs `run` with each call kind, and "the n-th call whatever it is", failing
+// at its 1st, 2nd, ... call in each mode, until a run in which that call never
+// comes (run returns true) or one that failed fatally.
+void WalkFailures(std::span<const Failure> modes, const std::function<bool(const Failure&)>& run) {
+  std::vector<std::optional<FileCall>> targets(test::kAllFileCalls.begin(), test::kAllFileCalls.end());
+  targets.push_back(std::nullopt);
+  for (Failure f : modes) {
+    for (const auto& target : targets) {
+      f.call = target;
+      for (f.nth = 1;; ++f.nth) {
+        ASSERT_LE(f.nth, kMaxCalls) << Describe(f);
+        SCOPED_TRACE(Describe(f));
+        if (run(f) || testing::Test::HasFatalFailure()) break;
+      }
+    }
+  }
+}
 
 // The versions (and their checks) in a store, by name, whatever save they are
 // of; neither the record naming a save nor a file left half-made under a
@@ -252,41 +265,37 @@ class OpenFaults : public FileFaults, public testing::TestWithParam<FileCase> {
 // Every failing call of the open is reported, or harmless: the image is read
 // whole and nothing is written into the file.
 TEST_P(OpenFaults, FailingCall) {
-  for (const int err : {EIO, EINTR}) {
-    for (const auto& target : Targets()) {
-      for (int n = 1;; ++n) {
-        ASSERT_LE(n, kMaxCalls);
-        SCOPED_TRACE(Describe({target, n, err, false}));
-        WriteOriginal();
-        FaultyFileOps ops(DefaultFileOps());
-        ops.FailNth(target, n, err);
-        const OpenResult r = OpenSaveFile(path_.string(), ops);
+  WalkFailures(kModes, [&](const Failure& f) {
+    WriteOriginal();
+    FaultyFileOps ops(DefaultFileOps());
+    ops.FailNth(f.call, f.nth, f.err, f.andAfter);
+    const OpenResult r = OpenSaveFile(path_.string(), ops);
 
-        EXPECT_EQ(ops.OpenDescriptors(), 0);
-        EXPECT_EQ(test::ReadFile(path_), original_) << "opening wrote into the file";
-        EXPECT_EQ(r.save.has_value(), r.problem.ok());
-        if (!ops.Injected()) {
-          ASSERT_TRUE(r.problem.ok()) << r.problem.detail;
-          EXPECT_EQ(r.save->image, image_);
-          break;
-        }
-        if (r.problem.ok()) {
-          // Only what does not decide the content may fail unnoticed: making
-          // the file writable (the save will report it), the permission look-up
-          // before that, closing a descriptor that was only read, and an
-          // interrupted read, which is repeated.
-          const FileCall call = *ops.InjectedCall();
-          EXPECT_TRUE(call == FileCall::Chmod || call == FileCall::Close ||
-                      (call == FileCall::Stat && ops.InjectedNth() == 2) ||
-                      (call == FileCall::Pread && err == EINTR))
-              << test::FileCallName(call) << " failed and the open went on";
-          EXPECT_EQ(r.save->image, image_);
-        } else {
-          EXPECT_NE(r.problem.error, FileError::None);
-        }
+    EXPECT_EQ(ops.OpenDescriptors(), 0);
+    EXPECT_EQ(test::ReadFile(path_), original_) << "opening wrote into the file";
+    EXPECT_EQ(r.save.has_value(), r.problem.ok());
+    if (!ops.Injected()) {
+      EXPECT_TRUE(r.problem.ok()) << r.problem.detail;
+      if (r.save) {
+        EXPECT_EQ(r.save->image, image_);
       }
+      return true;
     }
-  }
+    if (r.problem.ok()) {
+      // Only what does not decide the content may fail unnoticed: making
+      // the file writable (the save will report it), the permission look-up
+      // before that, closing a descriptor that was only read, and an
+      // interrupted read, which is repeated.
+      const FileCall call = *ops.InjectedCall();
+      EXPECT_TRUE(call == FileCall::Chmod || call == FileCall::Close ||
+                  (call == FileCall::Stat && ops.InjectedNth() == 2) || (call == FileCall::Pread && f.err == EINTR))
+          << test::FileCallName(call) << " failed and the open went on";
+      EXPECT_EQ(r.save->image, image_);
+    } else {
+      EXPECT_NE(r.problem.error, FileError::None);
+    }
+    return false;
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, OpenFaults, testing::ValuesIn(kFileCases),
@@ -363,25 +372,16 @@ class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<F
 // says why.
 TEST_P(SaveFaults, FailingCall) {
   const bool store = StoreKind() != Store::None;
-  for (Failure f : kModes) {
-    for (const auto& target : Targets()) {
-      f.call = target;
-      for (f.nth = 1;; ++f.nth) {
-        ASSERT_LE(f.nth, kMaxCalls);
-        SCOPED_TRACE(Describe(f));
-        const bool done = SaveOnce([&](FaultyFileOps& ops) { ops.FailNth(f.call, f.nth, f.err, f.andAfter); },
-                                   [&](const SaveOutcome& out, const FaultyFileOps& ops, const Bytes& after) {
-                                     if (ops.Injected() && Repeated(*ops.InjectedCall(), f.err)) {
-                                       EXPECT_TRUE(out.problem.ok()) << "an interrupted call was not repeated: "
-                                                                     << out.problem.detail;
-                                     }
-                                     return CheckOutcome(out, ops, f, after, original_, expectedNew_, store);
-                                   },
-                                   f);
-        if (done || testing::Test::HasFatalFailure()) break;
-      }
-    }
-  }
+  WalkFailures(kModes, [&](const Failure& f) {
+    return SaveOnce([&](FaultyFileOps& ops) { ops.FailNth(f.call, f.nth, f.err, f.andAfter); },
+                    [&](const SaveOutcome& out, const FaultyFileOps& ops, const Bytes& after) {
+                      if (ops.Injected() && Repeated(*ops.InjectedCall(), f.err)) {
+                        EXPECT_TRUE(out.problem.ok()) << "an interrupted call was not repeated: " << out.problem.detail;
+                      }
+                      return CheckOutcome(out, ops, f, after, original_, expectedNew_, store);
+                    },
+                    f);
+  });
 }
 
 // A device that stores something else than it was given, and says it did, is
@@ -451,44 +451,40 @@ TEST_P(RestoreFaults, FailingCall) {
   const std::string root = (dir / "state").string();
   const Bytes now = c.oldSize == 0 ? Bytes{} : test::MakeFileBytes(test::MakeImage(63), c.oldSize, c.oldSize == 8346 ? 154 : 0, 64);
   const Bytes restored = test::MakeFileBytes(test::MakeImage(65), c.newSize, c.newSize == 8346 ? 154 : 0, 66);
-  for (Failure f : kModes) {
-    for (const auto& target : Targets()) {
-      f.call = target;
-      for (f.nth = 1;; ++f.nth) {
-        ASSERT_LE(f.nth, kMaxCalls);
-        SCOPED_TRACE(Describe(f));
-        fs::remove(p);
-        if (c.oldSize != 0) test::WriteFile(p, now);
-        // One version in the store, the one to restore.
-        fs::remove_all(root);
-        ASSERT_TRUE(VersionStore(root).Keep(p.string(), restored).version.has_value());
-        const std::vector<KeptVersion> listed = VersionStore(root).List(p.string()).versions;
-        ASSERT_EQ(listed.size(), 1u);
-        const std::vector<std::string> before = History(root);
-        FaultyFileOps ops(DefaultFileOps());
-        ops.FailNth(f.call, f.nth, f.err, f.andAfter);
-        VersionStore store(root, ops);
-        RestoreRequest request;
-        request.keepCurrent = c.store != Store::None;
-        request.lockWaitMs = 50;
-        const RestoreOutcome out = RestoreVersion(p.string(), store, listed[0], request, ops);
-        bool done = false;
-        if (c.oldSize == 0 && !out.problem.ok() && out.state != WriteState::PossiblyDamaged) {
-          // A restore that made the file and failed takes it away again.
-          EXPECT_EQ(ops.OpenDescriptors(), 0);
-          EXPECT_TRUE(!fs::exists(p) || f.andAfter || (ops.Injected() && *ops.InjectedCall() == FileCall::Unlink))
-              << "a failed restore left a file it made";
-          done = !ops.Injected();
-        } else {
-          const Bytes after = fs::exists(p) ? test::ReadFile(p) : Bytes{};
-          done = CheckOutcome(out, ops, f, after, now, restored, true);
-        }
-        EXPECT_FALSE(out.created && c.oldSize != 0);
-        CheckHistory(out, ops, f, before, History(root));
-        if (done) break;
-      }
+  WalkFailures(kModes, [&](const Failure& f) {
+    fs::remove(p);
+    if (c.oldSize != 0) test::WriteFile(p, now);
+    // One version in the store, the one to restore.
+    fs::remove_all(root);
+    const bool kept = VersionStore(root).Keep(p.string(), restored).version.has_value();
+    const std::vector<KeptVersion> listed = VersionStore(root).List(p.string()).versions;
+    if (!kept || listed.size() != 1) {
+      ADD_FAILURE() << "the version to restore was not kept";
+      return true;
     }
-  }
+    const std::vector<std::string> before = History(root);
+    FaultyFileOps ops(DefaultFileOps());
+    ops.FailNth(f.call, f.nth, f.err, f.andAfter);
+    VersionStore store(root, ops);
+    RestoreRequest request;
+    request.keepCurrent = c.store != Store::None;
+    request.lockWaitMs = 50;
+    const RestoreOutcome out = RestoreVersion(p.string(), store, listed[0], request, ops);
+    bool done = false;
+    if (c.oldSize == 0 && !out.problem.ok() && out.state != WriteState::PossiblyDamaged) {
+      // A restore that made the file and failed takes it away again.
+      EXPECT_EQ(ops.OpenDescriptors(), 0);
+      EXPECT_TRUE(!fs::exists(p) || f.andAfter || (ops.Injected() && *ops.InjectedCall() == FileCall::Unlink))
+          << "a failed restore left a file it made";
+      done = !ops.Injected();
+    } else {
+      const Bytes after = fs::exists(p) ? test::ReadFile(p) : Bytes{};
+      done = CheckOutcome(out, ops, f, after, now, restored, true);
+    }
+    EXPECT_FALSE(out.created && c.oldSize != 0);
+    CheckHistory(out, ops, f, before, History(root));
+    return done;
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RestoreFaults, testing::ValuesIn(kRestoreCases),
