@@ -24,7 +24,7 @@ std::optional<QString> DraggedSaveFile(const QDropEvent& event) {
   if (QApplication::activeModalWidget()) return std::nullopt;
   const QList<QUrl> urls = event.mimeData()->urls();
   if (urls.size() != 1 || !urls.first().isLocalFile()) return std::nullopt;
-  const QString path = urls.first().toLocalFile();
+  const QString path = PathFromFileUrl(urls.first());
   if (!IsExistingFile(path)) return std::nullopt;
   return path;
 }

@@ -79,6 +79,12 @@ std::string NativePath(const QString& path) {
 
 bool HoldsRawBytes(const QString& path) { return std::any_of(path.begin(), path.end(), IsRawByte); }
 
+QString PathFromFileUrl(const QUrl& url) {
+  // An address naming another host keeps Qt's form for it (//host/path).
+  if (!url.host().isEmpty()) return url.toLocalFile();
+  return PathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 QString ShownPath(const QString& path) {
   QString shown = path;
   std::replace_if(shown.begin(), shown.end(), IsRawByte, QChar(QChar::ReplacementCharacter));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <string>
 
 namespace kestrow::gui {
@@ -23,6 +24,11 @@ bool HoldsRawBytes(const QString& path);
 // The path with each such byte shown as U+FFFD, for display and for matching
 // (a regular expression takes no lone surrogates).
 QString ShownPath(const QString& path);
+
+// The path of a local file's address (file:///...) as PathFromNative gives
+// it: the address carries the name's bytes percent-encoded, and
+// QUrl::toLocalFile would decode them as UTF-8, a Shift_JIS name into U+FFFD.
+QString PathFromFileUrl(const QUrl& url);
 
 // The argument made absolute against the current directory. Linux has no
 // short names to expand; a bare file name names a file in the current directory.

@@ -1,8 +1,5 @@
 // apply: an edited dump turned into set's assignments and saved slot by slot.
 
-#include <sys/stat.h>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,41 +52,21 @@ HelpText ApplyHelp() {
 
 namespace {
 
-// Everything left to read from fd; false with the system's reason in `why`.
-bool ReadToEnd(int fd, std::string& text, std::string& why) {
-  char buf[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      why = SystemErrorText(errno);
+// The whole of a small text file, or of standard input for "-"; false with
+// the system's reason in `why`.
+bool ReadPatch(const std::string& operand, std::string& text, std::string& why) {
+  int fd = STDIN_FILENO;
+  if (operand != "-") {
+    const RegularFile file = OpenRegularFile(DefaultFileOps(), operand);
+    if (file.fd < 0) {
+      why = file.notRegular ? std::string("not a regular file") : SystemErrorText(file.error);
       return false;
     }
-    if (got == 0) return true;
-    text.append(buf, static_cast<std::size_t>(got));
+    fd = file.fd;
   }
-}
-
-// The whole of a small text file; false with the system's reason in `why`.
-bool ReadTextFile(const std::string& path, std::string& text, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    why = SystemErrorText(errno);
-    return false;
-  }
-  struct ::stat st {};
-  if (::fstat(fd, &st) != 0) {
-    why = SystemErrorText(errno);
-    ::close(fd);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    why = "not a regular file";
-    ::close(fd);
-    return false;
-  }
-  const bool read = ReadToEnd(fd, text, why);
-  ::close(fd);
+  const bool read = ReadToEnd(fd, text);
+  if (!read) why = SystemErrorText(errno);
+  if (fd != STDIN_FILENO) ::close(fd);
   return read;
 }
 
@@ -102,7 +79,7 @@ int ApplyCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const bool fromStdin = cl.operands[1] == "-";
   const std::string patchPath = fromStdin ? std::string("standard input") : cl.operands[1];
   std::string text, why;
-  if (!(fromStdin ? ReadToEnd(STDIN_FILENO, text, why) : ReadTextFile(patchPath, text, why))) {
+  if (!ReadPatch(cl.operands[1], text, why)) {
     err << kTool << ": " << Printable(patchPath) << ": " << why << "\n";
     return kExitIo;
   }

@@ -1,8 +1,11 @@
 #pragma once
-// One line's worth of each slot of a whole save file's bytes (hero name, play
-// time, money), for choosing among kept versions.
+// Kept versions as the user chooses among them: how many of each save are
+// kept, and one line's worth of each slot of a version's bytes (hero name,
+// play time, money). Here rather than in storage because the browser
+// edition keeps versions of its own, by the same rule, and links no storage.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -11,6 +14,9 @@
 #include "format/slot_map.h"
 
 namespace kestrow {
+
+// The newest this many versions of each save are kept.
+inline constexpr std::size_t kVersionsKept = 20;
 
 struct SlotSummary {
   bool present = false;

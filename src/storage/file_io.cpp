@@ -178,6 +178,38 @@ bool WriteFully(FileOps& ops, int fd, const std::uint8_t* buf, std::size_t n, of
   return true;
 }
 
+RegularFile OpenRegularFile(FileOps& ops, const std::string& path) {
+  RegularFile file;
+  const int fd = ops.Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    file.error = errno;
+    return file;
+  }
+  if (ops.Fstat(fd, &file.st) != 0) {
+    file.error = errno;
+    ops.Close(fd);
+    return file;
+  }
+  if (!S_ISREG(file.st.st_mode)) {
+    file.notRegular = true;
+    ops.Close(fd);
+    return file;
+  }
+  file.fd = fd;
+  return file;
+}
+
+bool ReadToEnd(int fd, std::string& out) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    out.append(buf, static_cast<std::size_t>(got));
+  }
+}
+
 std::string ReadErrorText(int err) { return err == 0 ? "unexpected end of file" : SystemErrorText(err); }
 
 std::string SystemErrorText(int err) {

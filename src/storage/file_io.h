@@ -68,6 +68,22 @@ std::string SyncFolder(FileOps& ops, const std::string& path);
 // The folder that holds path ("." for a bare name).
 std::string ParentFolder(const std::string& path);
 
+// A file opened for reading only if it is a regular file; the open neither
+// blocks on a FIFO nor takes a terminal as the controlling one. On failure fd
+// is -1 and either error holds the errno of the open or fstat, or notRegular
+// is set (the descriptor is closed again).
+struct RegularFile {
+  int fd = -1;
+  struct ::stat st {};
+  int error = 0;
+  bool notRegular = false;
+};
+RegularFile OpenRegularFile(FileOps& ops, const std::string& path);
+
+// Appends everything left to read from fd (a file or a pipe) to out,
+// repeating interrupted reads; false with errno set.
+bool ReadToEnd(int fd, std::string& out);
+
 // "what path: the system's text for errno", the form of every failure detail.
 std::string FailureText(const std::string& what, const std::string& path);
 

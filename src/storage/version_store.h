@@ -28,7 +28,6 @@
 
 namespace kestrow {
 
-inline constexpr std::size_t kVersionsKept = 20;
 
 // What the check beside a version says of its bytes.
 enum class VersionCheck {

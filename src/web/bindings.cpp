@@ -110,6 +110,7 @@ val Tables() {
   t.set("nameCodeDigits", DecimalDigits(kNameCharCount));
   t.set("nameTextByteLimit", kNameTextByteLimit);
   t.set("slotCount", static_cast<int>(kSlotCount));
+  t.set("versionsKept", static_cast<int>(kVersionsKept));
   val regions = val::object();
   regions.set("header", static_cast<unsigned>(kRegionHeader));
   regions.set("common", static_cast<unsigned>(kRegionCommon));

@@ -161,7 +161,7 @@ TEST_P(ApplyRoundTrip, MatchesSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ApplyRoundTrip,
+    , ApplyRoundTrip,
     ::testing::Values(
         RoundTripRow{"unchanged_dump", [](Json&) {}, {}},
         // A value outside set's range that the document merely repeats does not stop it.
@@ -255,7 +255,8 @@ void PrintTo(const RefusedRow& row, std::ostream* os) { *os << row.name; }
 
 class ApplyRefuses : public ::testing::TestWithParam<RefusedRow> {};
 
-TEST_P(ApplyRefuses, WithAMessageAndNothingWritten) {
+// A refused patch says why and writes nothing.
+TEST_P(ApplyRefuses, NothingWritten) {
   const RefusedRow& row = GetParam();
   TempDir dir;
   const std::string path = (dir / "game.sav").string(), patch = (dir / "patch.json").string();
@@ -282,7 +283,7 @@ std::function<std::string(Json)> Text(std::string text) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ApplyRefuses,
+    , ApplyRefuses,
     ::testing::Values(
         // set's own words, with the assignment apply made of the field.
         RefusedRow{"out_of_range", Edit([](Json& d) { d["slots"][0]["money"] = 2100000001; }), {}, 2,
@@ -301,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"\"char.2.lv=256\"", "\"char.2.weapon=101\": char.2.weapon: code 101 is neither a weapon"}},
         RefusedRow{"name_not_in_table", Edit([](Json& d) { d["slots"][0]["hero_name"]["text"] = "漢"; }), {}, 2,
                    {"invalid assignment \"name=漢\": name: \"漢\" (U+6F22) is not a character a name can hold"}},
-        RefusedRow{"name_text_and_indices_disagree",
+        RefusedRow{"name_and_indices_disagree",
                    Edit([](Json& d) {
                      d["slots"][0]["hero_name"] = {{"text", "リオ"}, {"indices", {77, 79, 0, 0, 0, 0}}};
                    }),
@@ -387,7 +388,7 @@ namespace {
 // What a failed write of a command that wrote before says: never "as it
 // was" once an earlier write of the same command went through, and always
 // the version kept before the command, even when this write kept none.
-TEST(FailureReport, NamesEarlierWritesAndTheVersionKeptBeforeTheCommand) {
+TEST(FailureReport, NamesEarlierWritesAndFirstVersion) {
   KeptVersion before;
   before.file = "/store/x/20261216-193001-000000";
   before.time = 1'800'000'000;

@@ -60,7 +60,7 @@ TEST_P(RefusedAssignment, SaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, RefusedAssignment,
+    , RefusedAssignment,
     ::testing::Values(
         // shape
         RefusedRow{"", "KEY=VALUE"}, RefusedRow{"money", "KEY=VALUE"}, RefusedRow{"=5", "key before"},
@@ -144,7 +144,7 @@ HeroName Name(std::initializer_list<int> indices) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, AcceptedAssignment,
+    , AcceptedAssignment,
     ::testing::Values(
         AcceptedRow{"money=2100000000", [](SlotSpan s) { WriteMoney(s, 2100000000); }},
         AcceptedRow{"money=000000000000000000000012", [](SlotSpan s) { WriteMoney(s, 12); }},

@@ -40,7 +40,7 @@ TEST_P(CheckCommand, ExitCodeSaysWhatIsWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, CheckCommand,
+    , CheckCommand,
     ::testing::Values(CheckRow{"fresh", [](Bytes&) {}, 0, ""},
                       CheckRow{"slot_byte", [](Bytes& f) { f[80 + 2272 + 500] ^= 0x10; }, 1, "check failed: slot 2 CRC"},
                       CheckRow{"slot_crc", [](Bytes& f) { f[80 + 2268] ^= 0x01; }, 1, "check failed: slot 1 CRC"},
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                                }, 0, ""}),
     [](const ::testing::TestParamInfo<CheckRow>& info) { return std::string(info.param.name); });
 
-TEST(CheckCommand, ASlotThatIsNotPresentIsNotChecked) {
+TEST(CheckEmptySlot, IsNotChecked) {
   TempDir dir;
   const auto path = dir / "game.sav";
   SaveImage image = MakeImage(52, true, false);

@@ -68,7 +68,7 @@ TEST_P(CopySlotCommand, Copies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, CopySlotCommand,
+    , CopySlotCommand,
     ::testing::Values(CopyRow{"first_over_second", true, true, 0, 1},
                       CopyRow{"second_over_first", true, true, 1, 0},
                       CopyRow{"into_an_empty_slot", false, true, 1, 0},

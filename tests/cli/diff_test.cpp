@@ -95,7 +95,7 @@ TEST_P(SlotDiff, EachOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, SlotDiff,
+    , SlotDiff,
     ::testing::Values(
         SlotRow{"same", [](SlotSpan) {}, {}},
         SlotRow{"money_time_actions",
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         SlotRow{"present_byte_value_only", [](SlotSpan s) { s[kPresentOffset] = 7; }, {"bytes 39..39: 01 -> 07"}}),
     [](const ::testing::TestParamInfo<SlotRow>& info) { return std::string(info.param.name); });
 
-TEST(SlotDiff, ChecksumStoredAndValidity) {
+TEST(SlotDiffRules, ChecksumStoredAndValidity) {
   const SaveImage a = BaseImage();
   SaveImage b = a;
   UpdateSlotCrc(b.Slot(0));
@@ -183,7 +183,7 @@ TEST(SlotDiff, ChecksumStoredAndValidity) {
 
 // Equal bytes are never reported, not even where the core's writer would
 // store them differently (an unknown name code reads as the full-width space).
-TEST(SlotDiff, NothingForEqualSlotsWhateverTheyHold) {
+TEST(SlotDiffRules, NothingForEqualSlotsWhateverTheyHold) {
   for (std::uint32_t seed = 1; seed <= 20; ++seed) {
     const SaveImage a = test::MakeImage(seed);
     EXPECT_TRUE(DiffSlots(a.Slot(0), a.Slot(0)).empty()) << seed;
@@ -193,7 +193,7 @@ TEST(SlotDiff, NothingForEqualSlotsWhateverTheyHold) {
 // Writing a name rewrites all six positions, and a code outside the table
 // comes back as the full-width space; bytes that are equal in both slots must
 // still not be reported.
-TEST(SlotDiff, AWriterThatNormalisesBytesAddsNoRun) {
+TEST(SlotDiffRules, AWriterThatNormalisesBytesAddsNoRun) {
   SaveImage a = BaseImage();
   a.Slot(0)[10] = 0x87;  // a code the name table does not hold
   a.Slot(0)[11] = 0xFF;
@@ -208,7 +208,7 @@ TEST(SlotDiff, AWriterThatNormalisesBytesAddsNoRun) {
 
 // Between two unrelated slots: runs hold only differing bytes, and every
 // differing byte where no field lies is in a run.
-TEST(SlotDiff, RunsCoverExactlyTheUndecodedDifferences) {
+TEST(SlotDiffRules, RunsCoverExactlyTheUndecodedDifferences) {
   const SaveImage a = test::MakeImage(71), b = test::MakeImage(72);
   const ConstSlotSpan sa = a.Slot(0), sb = b.Slot(0);
   std::vector<bool> inRun(kSlotSize, false);
@@ -256,7 +256,7 @@ TEST_P(CommonDiff, EachOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, CommonDiff,
+    , CommonDiff,
     ::testing::Values(
         CommonRow{"same", [](SaveImage&) {}, {}},
         CommonRow{"units_and_events",

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <future>
 #include <thread>
 
@@ -104,7 +105,7 @@ class ChangedWhileEditing : public ::testing::TestWithParam<ChangeRow> {};
 // `set` reads the file, then is held before it opens it to write; meanwhile
 // the change happens. The tool must refuse and leave the path as the other
 // program left it.
-TEST_P(ChangedWhileEditing, SetRefusesAndLeavesTheFileAsTheOtherProgramLeftIt) {
+TEST_P(ChangedWhileEditing, SetRefuses) {
   REQUIRE_SHIM();
   const ChangeRow& row = GetParam();
   TempDir dir;
@@ -148,7 +149,7 @@ void MoveOver(const TempDir& dir, const fs::path& path, const Bytes& bytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ChangedWhileEditing,
+    , ChangedWhileEditing,
     ::testing::Values(
         ChangeRow{"bytes_changed_in_place",
                   [](const TempDir&, const fs::path& p) {
@@ -228,7 +229,7 @@ class KilledWhileWriting : public ::testing::TestWithParam<KillPoint> {};
 
 // Whatever point the kill hits, the file holds its old bytes, its new bytes,
 // or something that `restore` turns back into the old bytes exactly.
-TEST_P(KilledWhileWriting, LeavesOldOrNewBytesOrWhatRestoreMends) {
+TEST_P(KilledWhileWriting, OldNewOrRestored) {
   REQUIRE_SHIM();
   const KillPoint& k = GetParam();
   TempDir dir;
@@ -263,9 +264,13 @@ TEST_P(KilledWhileWriting, LeavesOldOrNewBytesOrWhatRestoreMends) {
   EXPECT_EQ(ReadFile(path), old) << DiffRanges(ReadFile(path), old);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, KilledWhileWriting,
+INSTANTIATE_TEST_SUITE_P(, KilledWhileWriting,
                          ::testing::Values(KillPoint{1, 0}, KillPoint{1, 20}, KillPoint{1, 48}, KillPoint{2, 0},
-                                           KillPoint{2, 1000}, KillPoint{2, 1744}, KillPoint{2, 2272}));
+                                           KillPoint{2, 1000}, KillPoint{2, 1744}, KillPoint{2, 2272}),
+                         [](const ::testing::TestParamInfo<KillPoint>& info) {
+                           return std::string(info.param.write == 1 ? "common" : "slot") + "_after_" +
+                                  std::to_string(info.param.bytesOut);
+                         });
 
 // --- A file-size limit ----------------------------------------------------------------------
 
@@ -312,7 +317,7 @@ class StoreNotWritable : public ::testing::TestWithParam<std::vector<std::string
 
 // XDG_STATE_HOME names a regular file: no version can be kept, so nothing is
 // written, and the message says how to save without one.
-TEST_P(StoreNotWritable, NothingIsWrittenAndTheMessageNamesNoHistory) {
+TEST_P(StoreNotWritable, NothingWritten) {
   TempDir dir;
   const fs::path path = dir / "game.sav";
   const fs::path patch = dir / "patch.json";

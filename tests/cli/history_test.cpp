@@ -232,7 +232,8 @@ void PrintTo(const RestoreRefusal& r, std::ostream* os) { *os << r.name; }
 
 class RestoreRefuses : public ::testing::TestWithParam<RestoreRefusal> {};
 
-TEST_P(RestoreRefuses, WithTheRightCodeAndNothingWritten) {
+// A refused restore exits with the code that names the problem and writes nothing.
+TEST_P(RestoreRefuses, NothingWritten) {
   const RestoreRefusal& row = GetParam();
   TempDir dir;
   const fs::path save = dir / "game.sav";
@@ -252,7 +253,7 @@ TEST_P(RestoreRefuses, WithTheRightCodeAndNothingWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, RestoreRefuses,
+    , RestoreRefuses,
     ::testing::Values(
         RestoreRefusal{"number_0", [](const TempDir&, const fs::path& s) { return s.string(); }, {"0"}, 2,
                        "is not a version number"},

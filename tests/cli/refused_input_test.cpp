@@ -82,7 +82,7 @@ TEST_P(BadInput, Refused) {
 const auto kGood = [](const TempDir& d) { return Write(d, "game.sav", GoodFile()); };
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, BadInput,
+    , BadInput,
     ::testing::Values(
         BadRow{"missing_path", [](const TempDir& d) { return (d / "missing.sav").string(); },
                {"set", "FILE", "money=1"}, 4, "No such file or directory"},

@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <functional>
 
+#include "app/path_resolve.h"
 #include "editor_fixtures.h"
 #include "fixtures.h"
 
@@ -277,6 +278,33 @@ class DropOpenTest : public QObject {
     QVERIFY(w.prompts.reports.empty());
     CompareShown(Shown(w), before);
     QVERIFY(saves.dropped.Read() == saves.dropped.bytes);
+  }
+
+  // A name that is not UTF-8 (Shift_JIS from a Japanese Windows) arrives
+  // percent-encoded in the drag's address, byte for byte, as a file manager
+  // writes it: the file it names opens and is saved, not a name made of
+  // U+FFFD. Characters an address must encode (space, %, #) come through too.
+  void droppedNamesInBytes_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("UTF-8") << QByteArray("\xe3\x82\xab\xe3\x83\x8a.sav");
+    QTest::newRow("Shift_JIS") << QByteArray("\x83\x4a\x83\x69.sav");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9.dsv");
+    QTest::newRow("space, percent, hash") << QByteArray("my 100%#1.sav");
+  }
+  void droppedNamesInBytes() {
+    QFETCH(QByteArray, name);
+    SaveOnDisk save(SettledImage(77), name.toStdString());
+    const QByteArray pathBytes = QByteArray::fromStdString(save.path.string());
+    auto mime = std::make_unique<QMimeData>();
+    mime->setData(QStringLiteral("text/uri-list"), "file://" + pathBytes.toPercentEncoding("/") + "\r\n");
+    Window w;
+    w.ShowActive();
+    QCOMPARE(DropOnto(w, w.get<QWidget>("sGrid1"), mime.get()), Qt::CopyAction);
+    QVERIFY(w.prompts.reports.empty());
+    QCOMPARE(QByteArray::fromStdString(NativePath(w.frm->filePath())), pathBytes);
+    QCOMPARE(w.frm->image(), save.image);
+    QVERIFY(SaveAnsweringYes(w));
+    CheckFile(save, save.AfterSaving(save.image, 0));
   }
 
   // A file manager deletes the source of a move once it is accepted: a drop

@@ -16,6 +16,7 @@ export interface Tables {
   nameCodeDigits: number;
   nameTextByteLimit: number;
   slotCount: number;
+  versionsKept: number;
   itemCategory: number;
   emptyOpenCode: number;
   regions: { header: number; common: number; slot1: number; slot2: number };

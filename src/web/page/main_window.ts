@@ -307,7 +307,7 @@ export class MainWindow {
       }
       if (this.keepVersions()) {
         try {
-          await keepVersion(file.name, now.bytes);
+          await keepVersion(file.name, now.bytes, this.tables.versionsKept);
         } catch (e) {
           await this.reportError(`${T.MsgVersionNotKept}\n${String(e)}\n${T.TurnOffVersionsHint}`);
           return;
@@ -333,7 +333,7 @@ export class MainWindow {
     const bytes = applyPieces(file.bytes, pieces);
     if (this.keepVersions()) {
       try {
-        await keepVersion(file.name, file.bytes);
+        await keepVersion(file.name, file.bytes, this.tables.versionsKept);
       } catch (e) {
         await this.reportError(`${this.T.MsgVersionNotKept}\n${String(e)}\n${this.T.TurnOffVersionsHint}`);
         return;
@@ -376,7 +376,7 @@ export class MainWindow {
       if (target.handle && await mayWrite(target.handle)) {
         try {
           const now = await readHandle(target.handle);
-          if (this.keepVersions()) await keepVersion(target.name, now.bytes);
+          if (this.keepVersions()) await keepVersion(target.name, now.bytes, this.tables.versionsKept);
           await writeInPlace(target.handle, [{ position: 0, data: read.bytes }], true);
           await this.openSaveFile(await readHandle(target.handle));
         } catch (e) {
@@ -384,7 +384,7 @@ export class MainWindow {
         }
         return;
       }
-      if (this.keepVersions()) await keepVersion(target.name, target.bytes);
+      if (this.keepVersions()) await keepVersion(target.name, target.bytes, this.tables.versionsKept);
       download(target.name, read.bytes);
       await this.openSaveFile({ name: target.name, bytes: read.bytes, handle: null });
       await report(T.RestoreCaption, arg(T.WebDownloaded, target.name), T.Ok);

@@ -2,10 +2,6 @@
 // IndexedDB, the newest few per file name. Each carries its length and
 // SHA-256, checked before it is handed back.
 
-// As many as the desktop keeps (kVersionsKept in storage, a layer the page
-// cannot link).
-export const kKeptPerFile = 20;
-
 export interface KeptVersion {
   id: number;
   name: string;
@@ -62,13 +58,14 @@ export async function listVersions(name: string): Promise<KeptVersion[]> {
   return all.sort((a, b) => b.time - a.time || b.id - a.id);
 }
 
-// Keeps bytes as a version of the file `name`; the oldest beyond the limit go.
-export async function keepVersion(name: string, bytes: Uint8Array): Promise<void> {
+// Keeps bytes as a version of the file `name`; the oldest beyond `kept` (the
+// number the desktop keeps too, from the core's tables) go.
+export async function keepVersion(name: string, bytes: Uint8Array, kept: number): Promise<void> {
   const copy = bytes.slice().buffer;
   const record = { name, time: Date.now(), length: copy.byteLength, sha256: await sha256(copy), bytes: copy };
   await transaction("readwrite", (s) => request(s.add(record)));
   const versions = await listVersions(name);
-  const extra = versions.slice(kKeptPerFile);
+  const extra = versions.slice(kept);
   if (extra.length)
     await transaction("readwrite", async (s) => { for (const v of extra) await request(s.delete(v.id)); });
 }
