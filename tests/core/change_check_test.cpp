@@ -83,14 +83,14 @@ const ChangeCase kChanges[] = {
        fs::rename(dir / "copy.dsv", p);
      },
      FileChange::Replaced, "another file"},
-    {"unrelated_10k_moved_in",
+    {"unrelated_10k_file_moved_in",
      [](const fs::path& p, const fs::path& dir) {
        test::WriteFile(dir / "unrelated", test::NoiseBytes(10240, 45));
        fs::rename(dir / "unrelated", p);
      },
      FileChange::Replaced, "another file"},
     // The same file, written over with 10 KiB of something else.
-    {"unrelated_10k_over_it", [](const fs::path& p, const fs::path&) { test::WriteFile(p, test::NoiseBytes(10240, 46)); },
+    {"unrelated_10k_written_over_it", [](const fs::path& p, const fs::path&) { test::WriteFile(p, test::NoiseBytes(10240, 46)); },
      FileChange::NoLongerSave, "10240 bytes"},
     {"link_to_unrelated_file",
      [](const fs::path& p, const fs::path& dir) {
@@ -176,7 +176,7 @@ TEST_P(ChangedFile, ToldApart) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, ChangedFile, testing::ValuesIn(kChanges),
+INSTANTIATE_TEST_SUITE_P(, ChangedFile, testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- A file that no longer fits ------------------------------------------------------
@@ -320,7 +320,7 @@ TEST_P(NoLongerFits, Refused) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's output above";
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, NoLongerFits, testing::ValuesIn(kUnfit),
+INSTANTIATE_TEST_SUITE_P(, NoLongerFits, testing::ValuesIn(kUnfit),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A .sav that lost its prefix since the open holds its image elsewhere now:

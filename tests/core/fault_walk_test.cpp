@@ -298,7 +298,7 @@ TEST_P(OpenFaults, FailingCall) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, OpenFaults, testing::ValuesIn(kFileCases),
+INSTANTIATE_TEST_SUITE_P(, OpenFaults, testing::ValuesIn(kFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- SaveSlot ----------------------------------------------------------------------
@@ -415,7 +415,7 @@ TEST_P(SaveFaults, GarbledWrite) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SaveFaults,
+INSTANTIATE_TEST_SUITE_P(, SaveFaults,
                          testing::Combine(testing::ValuesIn(kFileCases),
                                           testing::Values(Store::None, Store::Fresh, Store::Existing)),
                          [](const auto& info) {
@@ -487,7 +487,7 @@ TEST_P(RestoreFaults, FailingCall) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, RestoreFaults, testing::ValuesIn(kRestoreCases),
+INSTANTIATE_TEST_SUITE_P(, RestoreFaults, testing::ValuesIn(kRestoreCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -29,8 +29,7 @@ struct OffsetCase {
 
 class ImageOffset : public testing::TestWithParam<OffsetCase> {};
 
-// The image offset follows from the last component of the name and the size.
-TEST_P(ImageOffset, FromNameAndSize) {
+TEST_P(ImageOffset, FromLastComponentAndSize) {
   EXPECT_EQ(ImageOffsetFor(GetParam().name, GetParam().size), GetParam().offset)
       << GetParam().name << " " << GetParam().size;
 }
@@ -44,7 +43,7 @@ std::string OffsetCaseName(const testing::TestParamInfo<OffsetCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, ImageOffset,
+    , ImageOffset,
     testing::Values(OffsetCase{"game.sav", 8346, 154}, OffsetCase{"GAME.SAV", 8346, 154},
                     OffsetCase{"/a/b/Game.Sav", 8346, 154}, OffsetCase{"game.sav", 8192, 0},
                     OffsetCase{"game.sav", 8347, 0}, OffsetCase{"game.dsv", 8346, 0}, OffsetCase{"game", 8346, 0},
@@ -90,7 +89,7 @@ TEST_P(OpenRejects, WithTheEditorsMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, OpenRejects,
+    , OpenRejects,
     testing::Values(RejectCase{"empty", 0, false, true, true, FileError::Unsupported},
                     RejectCase{"size8191", 8191, false, true, true, FileError::Unsupported},
                     RejectCase{"size524289", 524289, false, true, true, FileError::Unsupported},
