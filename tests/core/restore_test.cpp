@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-class RestoreTest : public testing::Test {
+class Restoring : public testing::Test {
  protected:
   // The store holds `bytes` as the one version of p.
   KeptVersion KeepOne(const fs::path& p, const Bytes& bytes) {
@@ -35,7 +35,7 @@ class RestoreTest : public testing::Test {
 
 // A restore writes the version over the file byte for byte, cutting or
 // growing it, and keeps what it overwrites, so that it can be undone.
-TEST_F(RestoreTest, WritesTheVersionAndKeepsWhatItOverwrites) {
+TEST_F(Restoring, WritesVersionKeepsOverwritten) {
   struct Case {
     const char* name;
     std::size_t oldSize, newSize;
@@ -65,7 +65,7 @@ TEST_F(RestoreTest, WritesTheVersionAndKeepsWhatItOverwrites) {
 }
 
 // A damaged version is never written; the file and the history stay.
-TEST_F(RestoreTest, ADamagedVersionIsRefused) {
+TEST_F(Restoring, DamagedVersionIsRefused) {
   const fs::path p = dir / "damaged.dsv";
   const Bytes now = test::MakeFileBytes(test::MakeImage(84));
   test::WriteFile(p, now);
@@ -84,7 +84,7 @@ TEST_F(RestoreTest, ADamagedVersionIsRefused) {
 
 // The window names the file it opened: a file moved over the name since is
 // written only when the caller says so; a missing one is made anew.
-TEST_F(RestoreTest, AnotherFileUnderTheNameIsRefusedUntilAllowedAndAMissingOneIsMade) {
+TEST_F(Restoring, OtherFileRefusedMissingOneMade) {
   const fs::path p = dir / "opened.dsv";
   test::WriteFile(p, test::MakeFileBytes(test::MakeImage(86)));
   struct ::stat st {};
@@ -116,7 +116,7 @@ TEST_F(RestoreTest, AnotherFileUnderTheNameIsRefusedUntilAllowedAndAMissingOneIs
 }
 
 // A folder, a link that leads nowhere and a file larger than a save are refused.
-TEST_F(RestoreTest, NothingButARegularFileOfASavesSizeIsWrittenOver) {
+TEST_F(Restoring, OnlyRegularFileOfSaveSize) {
   const Bytes restored = test::MakeFileBytes(test::MakeImage(89));
   const KeptVersion version = KeepOne(dir / "x.dsv", restored);
   fs::create_directory(dir / "folder.dsv");

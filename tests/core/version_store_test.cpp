@@ -61,7 +61,7 @@ class EnvVar {
   std::optional<std::string> old_;
 };
 
-class VersionStoreTest : public testing::Test {
+class KeptVersions : public testing::Test {
  protected:
   // A save at dir/name, opened and with money changed in slot 1.
   OpenedSave Open(const fs::path& p) {
@@ -79,7 +79,8 @@ class VersionStoreTest : public testing::Test {
   test::TempDir dir;
 };
 
-TEST_F(VersionStoreTest, TheRootFollowsXdgStateHomeThenHome) {
+// The store's root follows XDG_STATE_HOME, then HOME.
+TEST_F(KeptVersions, RootFollowsXdgStateHome) {
   {
     EnvVar state("XDG_STATE_HOME", "/state/here/");
     EXPECT_EQ(VersionStore::DefaultRoot(), "/state/here/kestrowmanda");
@@ -98,7 +99,7 @@ TEST_F(VersionStoreTest, TheRootFollowsXdgStateHomeThenHome) {
 
 // Each save keeps the file as it was; the newest kVersionsKept stay, newest
 // first, in the order they were kept even within one second.
-TEST_F(VersionStoreTest, KeepsTheFileBeforeEachSaveAndOnlyTheNewestTwenty) {
+TEST_F(KeptVersions, NewestTwentyBeforeEachSave) {
   const fs::path p = dir / "twenty.dsv";
   test::WriteFile(p, test::MakeFileBytes(test::MakeImage(51)));
   VersionStore store((dir / "state").string());
@@ -133,7 +134,8 @@ TEST_F(VersionStoreTest, KeepsTheFileBeforeEachSaveAndOnlyTheNewestTwenty) {
   EXPECT_EQ(files, static_cast<long>(2 * kVersionsKept + 1)) << "20 versions, their checks and the file naming the save";
 }
 
-TEST_F(VersionStoreTest, ASummaryGivesHeroTimeAndMoneyOfEachPresentSlot) {
+// A summary gives the hero, the time and the money of each present slot.
+TEST_F(KeptVersions, SummaryOfEachPresentSlot) {
   SaveImage image = test::MakeImage(52, true, false);
   WriteMoney(image.Slot(0), 123456);
   WriteHours(image.Slot(0), 12);
@@ -160,7 +162,7 @@ TEST_F(VersionStoreTest, ASummaryGivesHeroTimeAndMoneyOfEachPresentSlot) {
 
 // Versions hold the user's game: nobody else may read them, whatever the
 // save's own mode and the umask say.
-TEST_F(VersionStoreTest, FoldersAre0700AndFiles0600WhateverTheSaveAndUmask) {
+TEST_F(KeptVersions, Folders0700Files0600) {
   for (const mode_t saveMode : {mode_t{0644}, mode_t{0444}}) {
     SCOPED_TRACE(saveMode);
     Umask mask(0);
@@ -182,7 +184,8 @@ TEST_F(VersionStoreTest, FoldersAre0700AndFiles0600WhateverTheSaveAndUmask) {
   }
 }
 
-TEST_F(VersionStoreTest, TheStoresOwnFoldersLoseWiderModes) {
+// The store's own folders lose wider modes; others are left as they are.
+TEST_F(KeptVersions, OwnFoldersLoseWiderModes) {
   const fs::path p = dir / "wide.dsv";
   test::WriteFile(p, test::MakeFileBytes(test::MakeImage(54)));
   const fs::path parent = dir / "shared";
@@ -202,7 +205,7 @@ TEST_F(VersionStoreTest, TheStoresOwnFoldersLoseWiderModes) {
 }
 
 // One file reached by two names (a link) has one history.
-TEST_F(VersionStoreTest, ALinkAndItsTargetShareTheirVersions) {
+TEST_F(KeptVersions, LinkAndTargetShareVersions) {
   const fs::path p = dir / "target.dsv";
   test::WriteFile(p, test::MakeFileBytes(test::MakeImage(55)));
   fs::create_symlink(p, dir / "link.dsv");
@@ -216,7 +219,7 @@ TEST_F(VersionStoreTest, ALinkAndItsTargetShareTheirVersions) {
 
 // A store that cannot be written into stops the save before its first byte.
 // A regular file where the store's parent should be works as root, too.
-TEST_F(VersionStoreTest, AStoreThatCannotBeWrittenStopsTheSave) {
+TEST_F(KeptVersions, UnwritableStoreStopsSave) {
   const fs::path p = dir / "nostore.dsv";
   const Bytes original = test::MakeFileBytes(test::MakeImage(56));
   test::WriteFile(p, original);
@@ -239,7 +242,7 @@ TEST_F(VersionStoreTest, AStoreThatCannotBeWrittenStopsTheSave) {
 
 // A retried save keeps no second copy of the file it kept already, and a
 // failing write takes back the version it added: the numbers stay.
-TEST_F(VersionStoreTest, TheNewestIsNotKeptTwiceAndForgetTakesOneBack) {
+TEST_F(KeptVersions, NoSecondCopyAndForget) {
   const fs::path p = dir / "twice.dsv";
   const Bytes a = test::MakeFileBytes(test::MakeImage(71));
   const Bytes b = test::MakeFileBytes(test::MakeImage(72));
@@ -260,7 +263,7 @@ TEST_F(VersionStoreTest, TheNewestIsNotKeptTwiceAndForgetTakesOneBack) {
 }
 
 // Keep never removes; Prune, after a confirmed write, takes the oldest beyond the limit.
-TEST_F(VersionStoreTest, OnlyPruneRemovesAndOnlyBeyondTheLimit) {
+TEST_F(KeptVersions, OnlyPruneRemoves) {
   const fs::path p = dir / "prune.dsv";
   VersionStore store((dir / "state").string());
   for (std::uint32_t i = 0; i < kVersionsKept + 3; ++i) {
@@ -277,7 +280,7 @@ TEST_F(VersionStoreTest, OnlyPruneRemovesAndOnlyBeyondTheLimit) {
 
 // Each way a version can be damaged is shown by List and refused by Read; a
 // store kept before versions carried checks still lists and reads.
-TEST_F(VersionStoreTest, DamagedVersionsAreMarkedAndOldOnesStillRead) {
+TEST_F(KeptVersions, DamageMarkedOldOnesRead) {
   struct Case {
     const char* name;
     void (*damage)(const fs::path& version);
@@ -332,7 +335,7 @@ TEST_F(VersionStoreTest, DamagedVersionsAreMarkedAndOldOnesStillRead) {
 
 // A file named far in the future does not decide the next names: they stay
 // valid, in order, and nothing replaces the version before.
-TEST_F(VersionStoreTest, AFileNamedInTheFutureCannotPushNamesOutOfOrder) {
+TEST_F(KeptVersions, FutureNameKeepsOrder) {
   const fs::path p = dir / "future.dsv";
   VersionStore store((dir / "state").string());
   const KeepResult first = store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(77)));
@@ -352,7 +355,7 @@ TEST_F(VersionStoreTest, AFileNamedInTheFutureCannotPushNamesOutOfOrder) {
 }
 
 // A save reached through a linked folder and then deleted keeps its history.
-TEST_F(VersionStoreTest, ADeletedSaveBehindALinkedFolderIsStillFound) {
+TEST_F(KeptVersions, DeletedBehindLinkedFolder) {
   fs::create_directories(dir / "real");
   fs::create_directory_symlink(dir / "real", dir / "linkdir");
   const fs::path p = dir / "linkdir" / "g.dsv";
@@ -367,7 +370,7 @@ TEST_F(VersionStoreTest, ADeletedSaveBehindALinkedFolderIsStillFound) {
 
 // A record that cannot be read, or an empty one, or a folder that cannot be
 // listed, is damage: reported, not an empty history.
-TEST_F(VersionStoreTest, AStoreThatCannotBeReadSaysSo) {
+TEST_F(KeptVersions, UnreadableStoreSaysSo) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   const fs::path p = dir / "damaged.dsv";
   VersionStore store((dir / "state").string());
@@ -378,7 +381,8 @@ TEST_F(VersionStoreTest, AStoreThatCannotBeReadSaysSo) {
   ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
 }
 
-TEST_F(VersionStoreTest, AnEmptyPathRecordIsReportedAsDamage) {
+// An empty record naming the save is reported as damage.
+TEST_F(KeptVersions, EmptyRecordIsDamage) {
   const fs::path p = dir / "emptyrecord.dsv";
   VersionStore store((dir / "state").string());
   const KeepResult kept = store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(82)));

@@ -1,27 +1,30 @@
-// The guarded save against a file that others touch between the open and the
-// save: another writer, another file moved in, a link swapped in, the file
-// deleted or resized. Each must be told apart, and nothing may be written
-// into any file unless it is the one that was read.
+// The check before a save: the file as the save finds it against the one that
+// was read, by identity, size and the bytes of each region. Another writer,
+// another file moved in, a link swapped in, the file deleted, resized or its
+// permissions taken away: each must be told apart, the user told, and nothing
+// written into any file unless it is the one that was read.
+// Permission cases need permissions that deny; as root they do not, so there
+// the case runs in a child process that has given up root, and is skipped only
+// when that is impossible too.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <map>
-#include <vector>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
-#include "faulty_file_ops.h"
 #include "fixtures.h"
+#include "save_session.h"
 #include "storage/save_file.h"
 #include "storage/save_guard.h"
 #include "storage/version_store.h"
@@ -31,42 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
-
-// Opens a fresh save at dir/name and changes slot 1 in memory, ready to be saved.
-struct Session {
-  Session(const test::TempDir& dir, const std::string& name = "guard.dsv", std::size_t size = 8192,
-          std::size_t offset = 0)
-      : path(dir / name), store((dir / "state").string()) {
-    original = test::MakeFileBytes(test::MakeImage(41), size, offset, 42);
-    test::WriteFile(path, original);
-    Open();
-  }
-  void Open() {
-    OpenResult r = OpenSaveFile(path.string());
-    if (!r.problem.ok()) throw std::runtime_error(r.problem.detail);
-    opened = std::move(*r.save);
-    opened.image.Slot(0)[100] ^= 0xFF;
-  }
-  SaveOutcome Save(SaveRequest request = {}) {
-    if (!request.versions) request.versions = &store;
-    return SaveSlot(path.string(), opened.baseline, opened.image, request);
-  }
-  // The original with the edited slot 1 (and, with common, the common block) at offset b.
-  Bytes Saved(Bytes file, bool common = false) const {
-    const std::size_t b = opened.baseline.imageOffset;
-    const auto slot = opened.image.Slot(0);
-    std::copy(slot.begin(), slot.end(), file.begin() + static_cast<std::ptrdiff_t>(b + kSlotAreaFileOffset));
-    if (common)
-      std::copy(opened.image.common.begin(), opened.image.common.end(),
-                file.begin() + static_cast<std::ptrdiff_t>(b + kCommonFileOffset));
-    return file;
-  }
-
-  fs::path path;
-  VersionStore store;
-  Bytes original;
-  OpenedSave opened;
-};
+using test::Session;
 
 void Flip(const fs::path& p, std::size_t at) {
   Bytes bytes = test::ReadFile(p);
@@ -76,6 +44,8 @@ void Flip(const fs::path& p, std::size_t at) {
   if (fd < 0 || pwrite(fd, bytes.data() + at, 1, static_cast<off_t>(at)) != 1) throw std::runtime_error("flip");
   close(fd);
 }
+
+// --- What the check tells apart ------------------------------------------------------
 
 struct ChangeCase {
   const char* name;
@@ -119,6 +89,7 @@ const ChangeCase kChanges[] = {
        fs::rename(dir / "unrelated", p);
      },
      FileChange::Replaced, "another file"},
+    // The same file, written over with 10 KiB of something else.
     {"unrelated_10k_written_over_it", [](const fs::path& p, const fs::path&) { test::WriteFile(p, test::NoiseBytes(10240, 46)); },
      FileChange::NoLongerSave, "10240 bytes"},
     {"link_to_unrelated_file",
@@ -164,9 +135,11 @@ std::map<std::string, Bytes> Files(const fs::path& dir) {
   return files;
 }
 
-class ChangedBeforeTheSave : public testing::TestWithParam<ChangeCase> {};
+class ChangedFile : public testing::TestWithParam<ChangeCase> {};
 
-TEST_P(ChangedBeforeTheSave, IsToldApartAndOnlyBytesOfTheSameFileMayBeOverwritten) {
+// A change before the save is told apart, and only bytes of the same file may
+// be written over: where the image is unchanged, or when the user said so.
+TEST_P(ChangedFile, ToldApart) {
   const ChangeCase& c = GetParam();
   for (const bool overwrite : {false, true}) {
     SCOPED_TRACE(overwrite ? "the user said to overwrite" : "no word from the user");
@@ -203,17 +176,177 @@ TEST_P(ChangedBeforeTheSave, IsToldApartAndOnlyBytesOfTheSameFileMayBeOverwritte
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, ChangedBeforeTheSave, testing::ValuesIn(kChanges),
+INSTANTIATE_TEST_SUITE_P(, ChangedFile, testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class GuardedSave : public testing::Test {
- protected:
-  test::TempDir dir;
+// --- A file that no longer fits ------------------------------------------------------
+
+struct UnfitCase {
+  const char* name;
+  std::function<void(const fs::path&)> change;
+  FileError error;  // None: the file still qualifies and is written
+  bool needsDeniedPermissions;
 };
+
+void PrintTo(const UnfitCase& c, std::ostream* os) { *os << c.name; }
+
+void Resize(const fs::path& p, std::uintmax_t size) { fs::resize_file(p, size); }
+
+const UnfitCase kUnfit[] = {
+    {"deleted", [](const fs::path& p) { fs::remove(p); }, FileError::FileChanged, false},
+    {"truncated_below_8192", [](const fs::path& p) { Resize(p, 8191); }, FileError::FileChanged, false},
+    {"truncated_to_0", [](const fs::path& p) { Resize(p, 0); }, FileError::FileChanged, false},
+    {"grown_past_524288", [](const fs::path& p) { Resize(p, 524289); }, FileError::FileChanged, false},
+    // Still of a save's size, but not of the size that was read.
+    {"grown_to_524288", [](const fs::path& p) { Resize(p, 524288); }, FileError::FileChanged, false},
+    {"replaced_by_directory",
+     [](const fs::path& p) {
+       fs::remove(p);
+       fs::create_directory(p);
+     },
+     FileError::FileChanged, false},
+    {"replaced_by_fifo",
+     [](const fs::path& p) {
+       fs::remove(p);
+       if (mkfifo(p.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+     },
+     FileError::FileChanged, false},
+    {"replaced_by_link_to_device",
+     [](const fs::path& p) {
+       fs::remove(p);
+       fs::create_symlink("/dev/zero", p);
+     },
+     FileError::FileChanged, false},
+    {"made_unreadable", [](const fs::path& p) { fs::permissions(p, fs::perms::owner_write); },
+     FileError::CannotOpenForWrite, true},
+    {"made_unwritable", [](const fs::path& p) { fs::permissions(p, fs::perms::owner_read); },
+     FileError::CannotOpenForWrite, true},
+};
+
+// Whether file permissions stop this process (root ignores them).
+bool PermissionsDeny(const fs::path& dir) {
+  const fs::path probe = dir / "probe";
+  test::WriteFile(probe, Bytes(1));
+  fs::permissions(probe, fs::perms::none);
+  const int fd = open(probe.c_str(), O_RDONLY);
+  if (fd >= 0) close(fd);
+  fs::remove(probe);
+  return fd < 0;
+}
+
+// The file's bytes, also when the case took the read permission away.
+Bytes ReadAnyway(const fs::path& p) {
+  const fs::perms before = fs::status(p).permissions();
+  fs::permissions(p, fs::perms::owner_read, fs::perm_options::add);
+  Bytes bytes = test::ReadFile(p);
+  fs::permissions(p, before);
+  return bytes;
+}
+
+// Opens a fresh save, lets the case change it, saves, and checks the outcome;
+// "" when all holds, else what did not. No gtest assertions, so that a child
+// process can run it too.
+std::string RunChange(const UnfitCase& c) {
+  test::TempDir dir;
+  const fs::path p = dir / "changed.dsv";
+  test::WriteFile(p, test::MakeFileBytes(test::MakeImage(31)));
+  OpenResult r = OpenSaveFile(p.string());
+  if (!r.problem.ok()) return "open failed: " + r.problem.detail;
+  r.save->image.Slot(0)[100] ^= 0xFF;
+
+  c.change(p);
+  const bool regular = fs::is_regular_file(fs::symlink_status(p));
+  const Bytes left = regular ? ReadAnyway(p) : Bytes{};
+  SaveRequest request;
+  request.slot = 0;
+  request.writeCommon = true;
+  const FileProblem problem = SaveSlot(p.string(), r.save->baseline, r.save->image, request).problem;
+
+  std::string why;
+  if (problem.error != c.error)
+    why += "error " + std::to_string(static_cast<int>(problem.error)) + " instead of " +
+           std::to_string(static_cast<int>(c.error)) + " (" + problem.detail + "); ";
+  if (regular) {
+    Bytes expected = left;
+    if (c.error == FileError::None) {
+      auto slot = r.save->image.Slot(0);
+      std::copy(slot.begin(), slot.end(), expected.begin() + kSlotAreaFileOffset);
+      std::copy(r.save->image.common.begin(), r.save->image.common.end(), expected.begin() + kCommonFileOffset);
+    }
+    const Bytes after = ReadAnyway(p);
+    if (after != expected) why += "file bytes: " + test::DiffRanges(after, expected);
+  }
+  return why;
+}
+
+class NoLongerFits : public testing::TestWithParam<UnfitCase> {};
+
+constexpr int kSkipped = 77;
+
+// A file gone, of another kind or size, or without the permissions the save
+// needs, is reported and not written.
+TEST_P(NoLongerFits, Refused) {
+  const UnfitCase& c = GetParam();
+  test::TempDir dir;
+  if (!c.needsDeniedPermissions || PermissionsDeny(dir.path())) {
+    EXPECT_EQ(RunChange(c), "");
+    return;
+  }
+  // Running as root: try the case as nobody.
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int code = kSkipped;
+    if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
+      try {
+        test::TempDir own;
+        if (PermissionsDeny(own.path())) {
+          const std::string why = RunChange(c);
+          if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
+          code = why.empty() ? 0 : 1;
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        code = kSkipped;  // no temporary directory this user may write
+      }
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kSkipped) GTEST_SKIP() << "permissions do not deny here, not even as nobody";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's output above";
+}
+
+INSTANTIATE_TEST_SUITE_P(, NoLongerFits, testing::ValuesIn(kUnfit),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A .sav that lost its prefix since the open holds its image elsewhere now:
+// it is not the file that was read, and is written neither at the old offset
+// nor at the new one.
+TEST(Changed, ShrunkPrefixedSavIsRefused) {
+  test::TempDir dir;
+  const SaveImage image = test::MakeImage(8);
+  const fs::path p = dir / "x.sav";
+  test::WriteFile(p, test::MakeFileBytes(image, 8346, 154));
+  OpenResult r = OpenSaveFile(p.string());
+  ASSERT_TRUE(r.save.has_value());
+  const Bytes replacement = test::MakeFileBytes(image, 8192, 0);
+  test::WriteFile(p, replacement);
+  r.save->image.Slot(0)[100] ^= 0xFF;
+  SaveRequest request;
+  request.slot = 0;
+  request.writeCommon = false;
+  EXPECT_EQ(SaveSlot(p.string(), r.save->baseline, r.save->image, request).problem.error, FileError::FileChanged);
+  EXPECT_EQ(test::ReadFile(p), replacement);
+}
 
 // The next save of a session compares with what the last one wrote, not with
 // the open: its own write is no change, another writer's after it is.
-TEST_F(GuardedSave, ASessionsSecondSaveComparesWithItsOwnFirst) {
+TEST(Changed, SecondSaveComparesWithFirst) {
+  test::TempDir dir;
   Session s(dir);
   ASSERT_TRUE(s.Save().problem.ok());
   s.opened.image.Slot(0)[200] ^= 0xFF;
@@ -228,7 +361,8 @@ TEST_F(GuardedSave, ASessionsSecondSaveComparesWithItsOwnFirst) {
 
 // A file opened through a link is saved through it, into the file it leads to;
 // once the link leads elsewhere, nothing is written.
-TEST_F(GuardedSave, ALinkAtOpeningIsFollowedWhileItLeadsToTheSameFile) {
+TEST(Changed, LinkFollowedWhileSameFile) {
+  test::TempDir dir;
   fs::create_symlink("real.sav", dir / "guard.sav");
   Session s(dir, "guard.sav", 8346, 154);  // written through the link into real.sav
   EXPECT_TRUE(s.opened.baseline.pathWasSymlink);
@@ -248,133 +382,13 @@ TEST_F(GuardedSave, ALinkAtOpeningIsFollowedWhileItLeadsToTheSameFile) {
   EXPECT_EQ(test::ReadFile(dir / "other.sav"), other);
 }
 
-TEST_F(GuardedSave, InspectingLeavesTheModeAndEditingMakesTheFileWritable) {
-  const fs::path p = dir / "ro.dsv";
-  test::WriteFile(p, test::MakeFileBytes(test::MakeImage(49)));
-  ASSERT_EQ(chmod(p.c_str(), 0444), 0);
-  struct stat st {};
-  ASSERT_TRUE(OpenSaveFile(p.string(), OpenPurpose::Inspect).problem.ok());
-  ASSERT_EQ(stat(p.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0444u);
-  ASSERT_TRUE(OpenSaveFile(p.string(), OpenPurpose::Edit).problem.ok());
-  ASSERT_EQ(stat(p.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
-}
-
-TEST_F(GuardedSave, ASecondLockWaitsAndTimesOutWhileTheFirstIsHeld) {
-  Session s(dir);
-  LockResult first = AcquireSaveLock(s.path.string());
-  ASSERT_TRUE(first.problem.ok()) << first.problem.detail;
-  ASSERT_TRUE(first.lock.held());
-
-  const auto start = std::chrono::steady_clock::now();
-  const LockResult second = AcquireSaveLock(s.path.string(), 60);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_FALSE(second.lock.held());
-  EXPECT_EQ(second.problem.error, FileError::Locked);
-  EXPECT_GE(waited, std::chrono::milliseconds(60));
-
-  // A save of another of our writers gives up the same way and writes nothing.
-  SaveRequest request;
-  request.lockWaitMs = 30;
-  const SaveOutcome locked = s.Save(request);
-  EXPECT_EQ(locked.problem.error, FileError::Locked);
-  EXPECT_EQ(locked.state, WriteState::Untouched);
-  EXPECT_EQ(test::ReadFile(s.path), s.original);
-  EXPECT_TRUE(s.store.List(s.path.string()).versions.empty());
-
-  // The holder saves under its lock.
-  request.heldLock = &first.lock;
-  ASSERT_TRUE(s.Save(request).problem.ok());
-  EXPECT_EQ(test::ReadFile(s.path), s.Saved(s.original));
-
-  first.lock = SaveLock();
-  EXPECT_TRUE(AcquireSaveLock(s.path.string(), 0).problem.ok());
-}
-
-// A lock taken on the file the name named before counts for nothing.
-TEST_F(GuardedSave, AHeldLockOnAnotherFileIsRefused) {
-  Session s(dir);
-  test::WriteFile(dir / "other.dsv", s.original);
-  LockResult other = AcquireSaveLock((dir / "other.dsv").string());
-  ASSERT_TRUE(other.lock.held());
-  SaveRequest request;
-  request.heldLock = &other.lock;
-  const SaveOutcome out = s.Save(request);
-  EXPECT_EQ(out.problem.error, FileError::FileChanged);
-  EXPECT_EQ(out.change.change, FileChange::Replaced);
-  EXPECT_EQ(test::ReadFile(s.path), s.original);
-}
-
-// A real failing write: the file-size limit stops the write of slot 2 at
-// 4096, past which it ends. The old bytes go back (they never had to change
-// past 4096), or, with a version store, the version cannot be written
-// either and nothing is.
-TEST_F(GuardedSave, AWriteStoppedByTheFileSizeLimitIsUndone) {
-  for (const bool keepVersion : {false, true}) {
-    SCOPED_TRACE(keepVersion ? "with a version store" : "without versions");
-    Session s(dir, keepVersion ? "limit-versions.dsv" : "limit.dsv");
-    s.opened.image.Slot(1)[2000] ^= 0xFF;  // file offset 4352, past the limit
-    s.opened.image.Slot(1)[100] ^= 0xFF;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      struct rlimit lim {
-        4096, 4096
-      };
-      setrlimit(RLIMIT_FSIZE, &lim);
-      SaveRequest request;
-      request.slot = 1;
-      request.versions = keepVersion ? &s.store : nullptr;
-      const SaveOutcome out = SaveSlot(s.path.string(), s.opened.baseline, s.opened.image, request);
-      const bool told = keepVersion ? out.problem.error == FileError::VersionNotKept &&
-                                          out.state == WriteState::Untouched
-                                    : out.problem.error == FileError::WriteFailed &&
-                                          out.state == WriteState::RolledBack &&
-                                          out.problem.detail.find("File too large") != std::string::npos;
-      if (!told) std::fprintf(stderr, "%d %d %s\n", static_cast<int>(out.problem.error), static_cast<int>(out.state),
-                              out.problem.detail.c_str());
-      _exit(told ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(test::ReadFile(s.path), s.original) << test::DiffRanges(test::ReadFile(s.path), s.original);
-  }
-}
-
-// The read-back must see what the device holds: after the writes come the
-// sync and then the advice to drop the cached pages, before any read.
-TEST_F(GuardedSave, TheReadBackComesAfterTheSyncAndTheDroppedCache) {
-  Session s(dir);
-  test::FaultyFileOps ops(DefaultFileOps());
-  std::vector<test::FileCall> calls;
-  ops.BeforeCall([&](test::FileCall call) { calls.push_back(call); });
-  SaveRequest request;
-  request.writeCommon = true;
-  ASSERT_TRUE(SaveSlot(s.path.string(), s.opened.baseline, s.opened.image, request, ops).problem.ok());
-  using test::FileCall;
-  const auto lastWrite = std::find(calls.rbegin(), calls.rend(), FileCall::Pwrite).base();
-  const std::vector<FileCall> after(lastWrite, calls.end());
-  const std::vector<FileCall> expected = {FileCall::Fdatasync, FileCall::Fadvise, FileCall::Fadvise, FileCall::Pread,
-                                          FileCall::Pread, FileCall::Close};
-  EXPECT_EQ(after, expected);
-}
-
-}  // namespace
-}  // namespace kestrow
-
-namespace kestrow {
-namespace {
+// --- Regions -------------------------------------------------------------------------
 
 // What another program wrote where a save does not write is neither a reason
 // to ask nor lost: the window takes it over where it had not edited, keeps its
 // own edit (asking at the next save of that region) where it had, and a
 // question names only what the save would write over.
-TEST(SaveGuardRegions, AnotherProgramsChangeElsewhereIsKeptAndCountsAtItsOwnSave) {
+TEST(Regions, OthersChangeElsewhereIsKept) {
   struct Case {
     const char* name;
     unsigned otherWrites;    // regions the other program changes
@@ -442,7 +456,7 @@ TEST(SaveGuardRegions, AnotherProgramsChangeElsewhereIsKeptAndCountsAtItsOwnSave
 }
 
 // Without keepOthersChanges (the command line), any change still refuses.
-TEST(SaveGuardRegions, TheStrictSaveRefusesAChangeAnywhere) {
+TEST(Regions, StrictSaveRefusesAnyChange) {
   test::TempDir dir;
   const fs::path p = dir / "strict.dsv";
   test::WriteFile(p, test::MakeFileBytes(test::MakeImage(92)));

@@ -1,0 +1,494 @@
+// Every call the open, the guarded save and the restore make to the file
+// system, the version store's included, is made to fail in turn: once (the
+// system had a moment's trouble) and from then on (the device went away),
+// until a run in which the chosen call never comes succeeds. What must hold:
+// - the user is told, and success is reported only with the new bytes in the
+//   file; an open that goes on reads the image whole and writes nothing;
+// - a failure before the first write leaves the file untouched; after it, the
+//   old bytes are put back (RolledBack, the file wholly as before), and only
+//   when the putting back itself meets a failure may the file be left
+//   PossiblyDamaged, with the kept version named;
+// - a kept version holds exactly the file as it was;
+// - the history grows only by success: a failure that leaves the file as it
+//   was leaves the same versions (so the same numbers); one that may have
+//   damaged it keeps the version that brings it back;
+// - no descriptor stays open, and saving again writes exactly the new bytes,
+//   so the user can simply try again.
+// The save's cases are one table: the kinds of file and write (which slot,
+// with the common block, a prefixed .sav, writes that come back short or tear)
+// against the version store (none, made by this save, holding versions).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "faulty_file_ops.h"
+#include "fixtures.h"
+#include "storage/save_file.h"
+#include "storage/save_guard.h"
+#include "storage/version_store.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::FaultyFileOps;
+using test::FileCall;
+
+enum class Store { None, Fresh, Existing };
+
+const char* StoreName(Store s) {
+  switch (s) {
+    case Store::None: return "no_store";
+    case Store::Fresh: return "new_store";
+    case Store::Existing: return "store_in_use";
+  }
+  return "?";
+}
+
+struct FileCase {
+  const char* name;
+  const char* fileName;
+  std::size_t fileSize;
+  std::size_t offset;
+  std::size_t slot;
+  bool common;
+  std::size_t writeLimit;  // pwrite passes at most this many bytes (0: all)
+  bool tear;               // the failing pwrite writes half of its bytes first
+  bool readOnly;           // the file starts without write permission
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+const FileCase kFileCases[] = {
+    {"dsv_slot1", "f.dsv", 8192, 0, 0, false, 0, false, false},
+    {"dsv_slot2_common", "f.dsv", 8192, 0, 1, true, 0, false, false},
+    // A prefixed .sav that starts read-only: the open makes it writable.
+    {"sav_slot2_common", "F.SAV", 8346, 154, 1, true, 0, false, true},
+    {"short_writes", "f.sav", 8346, 154, 0, true, 1000, false, false},
+    {"torn_writes", "f.sav", 8346, 154, 1, true, 700, true, false},
+};
+
+struct Failure {
+  std::optional<FileCall> call;
+  int nth;
+  int err;
+  bool andAfter;
+};
+
+std::string Describe(const Failure& f) {
+  return std::string(f.call ? test::FileCallName(*f.call) : "any call") + " #" + std::to_string(f.nth) + " errno " +
+         std::to_string(f.err) + (f.andAfter ? " and every one after" : "");
+}
+
+// An interrupted read, write or lock is simply repeated.
+bool Repeated(FileCall call, int err) {
+  return err == EINTR && (call == FileCall::Pread || call == FileCall::Pwrite || call == FileCall::Flock);
+}
+
+// Calls whose failure may go unnoticed: advice, closes of descriptors whose
+// writes were confirmed before, and interrupted calls, which are repeated.
+// With a store, also the store's tidying (listing, removing the oldest), the
+// look-up of the canonical path, which falls back to the absolute one, and its
+// best-effort steps: the look at the newest version (to keep no second copy of
+// it) and the pruning after the write, which find their folder, read its
+// record and sync it.
+bool MayFailUnnoticed(FileCall call, int err, bool store) {
+  if (call == FileCall::Fadvise || call == FileCall::Close || Repeated(call, err)) return true;
+  if (!store) return false;
+  switch (call) {
+    case FileCall::Lstat:
+    case FileCall::Open:
+    case FileCall::Fstat:
+    case FileCall::Pread:
+    case FileCall::Fsync:
+    case FileCall::Unlink:
+    case FileCall::ListDirectory:
+    case FileCall::RealPath: return true;
+    default: return false;
+  }
+}
+
+// Once, interrupted, and from then on.
+const Failure kModes[] = {{std::nullopt, 0, EIO, false}, {std::nullopt, 0, EINTR, false}, {std::nullopt, 0, EIO, true}};
+
+constexpr int kMaxCalls = 300;  // far more than one open, save or restore makes
+
+// Runs `run` with each call kind, and "the n-th call whatever it is", failing
+// at its 1st, 2nd, ... call in each mode, until a run in which that call never
+// comes (run returns true) or one that failed fatally.
+void WalkFailures(std::span<const Failure> modes, const std::function<bool(const Failure&)>& run) {
+  std::vector<std::optional<FileCall>> targets(test::kAllFileCalls.begin(), test::kAllFileCalls.end());
+  targets.push_back(std::nullopt);
+  for (Failure f : modes) {
+    for (const auto& target : targets) {
+      f.call = target;
+      for (f.nth = 1;; ++f.nth) {
+        ASSERT_LE(f.nth, kMaxCalls) << Describe(f);
+        SCOPED_TRACE(Describe(f));
+        if (run(f) || testing::Test::HasFatalFailure()) break;
+      }
+    }
+  }
+}
+
+// The versions (and their checks) in a store, by name, whatever save they are
+// of; neither the record naming a save nor a file left half-made under a
+// hidden name is a version.
+std::vector<std::string> History(const std::string& root) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file() && it->path().filename() != "path" && !it->path().filename().string().starts_with("."))
+      names.push_back(it->path().lexically_relative(root).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool Includes(const std::vector<std::string>& all, const std::vector<std::string>& part) {
+  return std::includes(all.begin(), all.end(), part.begin(), part.end());
+}
+
+// The history after a write against the one before it.
+void CheckHistory(const SaveOutcome& out, const FaultyFileOps& ops, const Failure& f,
+                  const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  // Only a confirmed write lets the oldest go (a version and its check each).
+  if (out.state == WriteState::Written) {
+    EXPECT_GE(after.size(), std::min(before.size(), 2 * kVersionsKept));
+    return;
+  }
+  EXPECT_TRUE(Includes(after, before)) << "a version was lost";
+  if (out.state == WriteState::PossiblyDamaged) return;
+  // A removal that failed, or a device that went away, may leave the version
+  // the write tried to take back (the file as it still is).
+  if (f.andAfter || (ops.Injected() && *ops.InjectedCall() == FileCall::Unlink)) return;
+  EXPECT_EQ(after, before) << "a failed write changed the history";
+}
+
+// Checks one failed or successful write against the file's old and new bytes;
+// returns whether the walk of this target is complete.
+bool CheckOutcome(const SaveOutcome& out, const FaultyFileOps& ops, const Failure& f, const Bytes& after,
+                  const Bytes& old, const Bytes& expectedNew, bool store) {
+  EXPECT_EQ(ops.OpenDescriptors(), 0);
+  if (out.kept) {
+    EXPECT_EQ(test::ReadFile(out.kept->file), old) << "the kept version is not the file as it was";
+  }
+  if (!ops.Injected()) {
+    EXPECT_TRUE(out.problem.ok()) << out.problem.detail;
+    EXPECT_EQ(out.state, WriteState::Written);
+    EXPECT_EQ(after, expectedNew) << test::DiffRanges(after, expectedNew);
+    return true;
+  }
+  const FileCall call = *ops.InjectedCall();
+  if (out.problem.ok()) {
+    EXPECT_TRUE(MayFailUnnoticed(call, f.err, store)) << test::FileCallName(call) << " failed and the save went on";
+    EXPECT_EQ(out.state, WriteState::Written);
+    EXPECT_EQ(after, expectedNew) << "success reported, but " << test::DiffRanges(after, expectedNew);
+    return false;
+  }
+  EXPECT_NE(out.problem.error, FileError::None);
+  EXPECT_NE(out.problem.detail.find(SystemErrorText(f.err)), std::string::npos) << out.problem.detail;
+  switch (out.state) {
+    case WriteState::Untouched:
+    case WriteState::RolledBack:
+      EXPECT_EQ(after, old) << test::DiffRanges(after, old);
+      break;
+    case WriteState::PossiblyDamaged:
+      EXPECT_GE(ops.Failures(), 2) << "the undo met no failure, yet the file is called damaged";
+      // The version kept before the write is what brings the file back: it stays.
+      if (out.kept) {
+        EXPECT_TRUE(fs::exists(out.kept->file)) << out.kept->file;
+      }
+      break;
+    case WriteState::Written:
+      ADD_FAILURE() << "a failure with the new bytes in place: " << out.problem.detail;
+      break;
+  }
+  return false;
+}
+
+// The file of one case as the save finds it, and the edit to save: every byte
+// of the slot and the block changes, so that each byte of the file tells
+// whether it was written.
+class FileFaults {
+ protected:
+  void Prepare(const FileCase& c, const fs::path& dir) {
+    case_ = &c;
+    path_ = dir / c.fileName;
+    image_ = test::MakeImage(61);
+    original_ = test::MakeFileBytes(image_, c.fileSize, c.offset, 62);
+    edited_ = image_;
+    for (auto& b : edited_.Slot(c.slot)) b ^= 0xA5;
+    for (auto& b : edited_.common) b ^= 0x5A;
+    SaveImage done = edited_;
+    UpdateSlotCrc(done.Slot(c.slot));
+    UpdateBlockCrc(done.Common());
+    expectedNew_ = original_;
+    if (c.common) std::copy(done.common.begin(), done.common.end(), expectedNew_.begin() + c.offset + kCommonFileOffset);
+    const auto slot = done.Slot(c.slot);
+    std::copy(slot.begin(), slot.end(), expectedNew_.begin() + c.offset + kSlotAreaFileOffset + c.slot * kSlotSize);
+  }
+
+  void WriteOriginal() {
+    fs::remove(path_);
+    test::WriteFile(path_, original_);
+    if (case_->readOnly) fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read);
+  }
+
+  test::TempDir dir_;
+  const FileCase* case_ = nullptr;
+  fs::path path_;
+  SaveImage image_;
+  SaveImage edited_;
+  Bytes original_;
+  Bytes expectedNew_;
+};
+
+// --- OpenSaveFile ------------------------------------------------------------------
+
+class OpenFaults : public FileFaults, public testing::TestWithParam<FileCase> {
+ protected:
+  void SetUp() override { Prepare(GetParam(), dir_.path()); }
+};
+
+// Every failing call of the open is reported, or harmless: the image is read
+// whole and nothing is written into the file.
+TEST_P(OpenFaults, FailingCall) {
+  WalkFailures(kModes, [&](const Failure& f) {
+    WriteOriginal();
+    FaultyFileOps ops(DefaultFileOps());
+    ops.FailNth(f.call, f.nth, f.err, f.andAfter);
+    const OpenResult r = OpenSaveFile(path_.string(), ops);
+
+    EXPECT_EQ(ops.OpenDescriptors(), 0);
+    EXPECT_EQ(test::ReadFile(path_), original_) << "opening wrote into the file";
+    EXPECT_EQ(r.save.has_value(), r.problem.ok());
+    if (!ops.Injected()) {
+      EXPECT_TRUE(r.problem.ok()) << r.problem.detail;
+      if (r.save) {
+        EXPECT_EQ(r.save->image, image_);
+      }
+      return true;
+    }
+    if (r.problem.ok()) {
+      // Only what does not decide the content may fail unnoticed: making
+      // the file writable (the save will report it), the permission look-up
+      // before that, closing a descriptor that was only read, and an
+      // interrupted read, which is repeated.
+      const FileCall call = *ops.InjectedCall();
+      EXPECT_TRUE(call == FileCall::Chmod || call == FileCall::Close ||
+                  (call == FileCall::Stat && ops.InjectedNth() == 2) || (call == FileCall::Pread && f.err == EINTR))
+          << test::FileCallName(call) << " failed and the open went on";
+      EXPECT_EQ(r.save->image, image_);
+    } else {
+      EXPECT_NE(r.problem.error, FileError::None);
+    }
+    return false;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(, OpenFaults, testing::ValuesIn(kFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- SaveSlot ----------------------------------------------------------------------
+
+class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<FileCase, Store>> {
+ protected:
+  void SetUp() override {
+    Prepare(std::get<0>(GetParam()), dir_.path());
+    root_ = (dir_ / "state").string();
+    if (StoreKind() == Store::Existing) {
+      WriteOriginal();
+      ASSERT_TRUE(VersionStore(root_).Keep(path_.string(), original_).version.has_value());
+    }
+  }
+
+  Store StoreKind() const { return std::get<1>(GetParam()); }
+
+  void WriteFresh() {
+    WriteOriginal();
+    if (StoreKind() == Store::Fresh) fs::remove_all(root_);
+  }
+
+  using Check = std::function<bool(const SaveOutcome&, const FaultyFileOps&, const Bytes& after)>;
+
+  // Opens the file as it is, saves once through ops set up by `prepare`,
+  // judged by `check`, then saves again without failures; returns what check
+  // returned.
+  bool SaveOnce(const std::function<void(FaultyFileOps&)>& prepare, const Check& check, const Failure& f = {}) {
+    const FileCase& c = *case_;
+    WriteFresh();
+    // The open is not failed here; OpenFaults walks it.
+    OpenResult opened = OpenSaveFile(path_.string());
+    EXPECT_TRUE(opened.problem.ok()) << opened.problem.detail;
+    if (!opened.problem.ok()) return true;
+    FaultyFileOps ops(DefaultFileOps());
+    ops.LimitWrites(c.writeLimit);
+    ops.TearFailingWrite(c.tear);
+    prepare(ops);
+    VersionStore store(root_, ops);
+    const std::vector<std::string> before = History(root_);
+    SaveRequest request;
+    request.slot = c.slot;
+    request.writeCommon = c.common;
+    request.versions = StoreKind() == Store::None ? nullptr : &store;
+    request.lockWaitMs = 50;
+    // The image still holds the edits after a failure: trying again writes them whole.
+    SaveImage attempt = edited_;
+    SaveBaseline baseline = opened.save->baseline;
+    const SaveOutcome out = SaveSlot(path_.string(), baseline, attempt, request, ops);
+    const bool done = check(out, ops, test::ReadFile(path_));
+    CheckHistory(out, ops, f, before, History(root_));
+
+    // Whatever happened, the user can save again from the same session and
+    // get the new bytes. Only over what a damaged write left must the user
+    // have agreed to write over a change: after a failure that put the old
+    // bytes back, the file is still the one that was read.
+    request = SaveRequest{};
+    request.slot = c.slot;
+    request.writeCommon = c.common;
+    request.overwriteChanged = out.state == WriteState::PossiblyDamaged;
+    const SaveOutcome again = SaveSlot(path_.string(), baseline, attempt, request);
+    EXPECT_TRUE(again.problem.ok()) << again.problem.detail;
+    EXPECT_EQ(test::ReadFile(path_), expectedNew_);
+    return done;
+  }
+
+  std::string root_;
+};
+
+// Every failing call leaves the old bytes, or the new ones with success, or
+// says why.
+TEST_P(SaveFaults, FailingCall) {
+  const bool store = StoreKind() != Store::None;
+  WalkFailures(kModes, [&](const Failure& f) {
+    return SaveOnce([&](FaultyFileOps& ops) { ops.FailNth(f.call, f.nth, f.err, f.andAfter); },
+                    [&](const SaveOutcome& out, const FaultyFileOps& ops, const Bytes& after) {
+                      if (ops.Injected() && Repeated(*ops.InjectedCall(), f.err)) {
+                        EXPECT_TRUE(out.problem.ok()) << "an interrupted call was not repeated: " << out.problem.detail;
+                      }
+                      return CheckOutcome(out, ops, f, after, original_, expectedNew_, store);
+                    },
+                    f);
+  });
+}
+
+// A device that stores something else than it was given, and says it did, is
+// caught by the read-back, of the save and of the kept version alike, and the
+// old bytes are put back.
+TEST_P(SaveFaults, GarbledWrite) {
+  const bool store = StoreKind() != Store::None;
+  for (int n = 1;; ++n) {
+    ASSERT_LE(n, kMaxCalls);
+    SCOPED_TRACE("garbled pwrite #" + std::to_string(n));
+    const bool done = SaveOnce([&](FaultyFileOps& ops) { ops.GarbleNthWrite(n); },
+                               [&](const SaveOutcome& out, const FaultyFileOps& ops, const Bytes& after) {
+                                 EXPECT_EQ(ops.OpenDescriptors(), 0);
+                                 if (ops.Calls(FileCall::Pwrite) < n) {
+                                   EXPECT_TRUE(out.problem.ok()) << out.problem.detail;
+                                   EXPECT_EQ(after, expectedNew_);
+                                   return true;
+                                 }
+                                 EXPECT_FALSE(out.problem.ok());
+                                 // A garbled version stops the save before its first byte.
+                                 if (store && out.state == WriteState::Untouched) {
+                                   EXPECT_EQ(out.problem.error, FileError::VersionNotKept) << out.problem.detail;
+                                 } else {
+                                   EXPECT_EQ(out.state, WriteState::RolledBack) << out.problem.detail;
+                                   EXPECT_EQ(out.problem.error, FileError::WriteFailed) << out.problem.detail;
+                                 }
+                                 EXPECT_EQ(after, original_) << test::DiffRanges(after, original_);
+                                 return false;
+                               });
+    if (done) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SaveFaults,
+                         testing::Combine(testing::ValuesIn(kFileCases),
+                                          testing::Values(Store::None, Store::Fresh, Store::Existing)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  StoreName(std::get<1>(info.param));
+                         });
+
+// --- RestoreVersion ----------------------------------------------------------------
+
+struct RestoreCase {
+  const char* name;
+  std::size_t oldSize, newSize;  // oldSize 0: the file is missing and made anew
+  Store store;                   // None: --no-history, the current file is not kept
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
+
+const RestoreCase kRestoreCases[] = {{"same_size", 8192, 8192, Store::Existing},
+                                     {"cut", 8346, 8192, Store::Existing},
+                                     {"grown", 8192, 8346, Store::Existing},
+                                     {"missing_file", 0, 8192, Store::Existing},
+                                     {"no_history", 8192, 8192, Store::None}};
+
+class RestoreFaults : public testing::TestWithParam<RestoreCase> {};
+
+// Every failing call of a restore leaves the old bytes, or the version's with
+// success, or says why; a file the restore made and could not fill is taken
+// away again.
+TEST_P(RestoreFaults, FailingCall) {
+  const RestoreCase& c = GetParam();
+  test::TempDir dir;
+  const fs::path p = dir / "restore.sav";
+  const std::string root = (dir / "state").string();
+  const Bytes now = c.oldSize == 0 ? Bytes{} : test::MakeFileBytes(test::MakeImage(63), c.oldSize, c.oldSize == 8346 ? 154 : 0, 64);
+  const Bytes restored = test::MakeFileBytes(test::MakeImage(65), c.newSize, c.newSize == 8346 ? 154 : 0, 66);
+  WalkFailures(kModes, [&](const Failure& f) {
+    fs::remove(p);
+    if (c.oldSize != 0) test::WriteFile(p, now);
+    // One version in the store, the one to restore.
+    fs::remove_all(root);
+    const bool kept = VersionStore(root).Keep(p.string(), restored).version.has_value();
+    const std::vector<KeptVersion> listed = VersionStore(root).List(p.string()).versions;
+    if (!kept || listed.size() != 1) {
+      ADD_FAILURE() << "the version to restore was not kept";
+      return true;
+    }
+    const std::vector<std::string> before = History(root);
+    FaultyFileOps ops(DefaultFileOps());
+    ops.FailNth(f.call, f.nth, f.err, f.andAfter);
+    VersionStore store(root, ops);
+    RestoreRequest request;
+    request.keepCurrent = c.store != Store::None;
+    request.lockWaitMs = 50;
+    const RestoreOutcome out = RestoreVersion(p.string(), store, listed[0], request, ops);
+    bool done = false;
+    if (c.oldSize == 0 && !out.problem.ok() && out.state != WriteState::PossiblyDamaged) {
+      // A restore that made the file and failed takes it away again.
+      EXPECT_EQ(ops.OpenDescriptors(), 0);
+      EXPECT_TRUE(!fs::exists(p) || f.andAfter || (ops.Injected() && *ops.InjectedCall() == FileCall::Unlink))
+          << "a failed restore left a file it made";
+      done = !ops.Injected();
+    } else {
+      const Bytes after = fs::exists(p) ? test::ReadFile(p) : Bytes{};
+      done = CheckOutcome(out, ops, f, after, now, restored, true);
+    }
+    EXPECT_FALSE(out.created && c.oldSize != 0);
+    CheckHistory(out, ops, f, before, History(root));
+    return done;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(, RestoreFaults, testing::ValuesIn(kRestoreCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kestrow
