@@ -171,7 +171,7 @@ TEST_F(WithStore, AFailingRestoreLeavesTheHistoryAsItWas) {
     for (int attempt = 0; attempt < 2; ++attempt) {
       RunOptions limited;
       limited.environment = {"XDG_STATE_HOME=" + (dir_ / "state").string()};
-      limited.fileSizeLimit = 8200;
+      limited.fileSizeLimit = 8300;  // the version (8192 bytes and its header) fits, the 8346-byte restore does not
       const ToolRun run = RunTool({"restore", p.string(), std::to_string(kept)}, limited);
       EXPECT_EQ(run.exitCode, 4) << run.Describe();
       EXPECT_TRUE(Contains(run.err, "the file is as it was")) << run.Describe();
@@ -188,7 +188,7 @@ TEST_F(WithStore, ADamagedVersionIsMarkedAndRefused) {
   ASSERT_EQ(Run({"set", path_.string(), "money=12"}).exitCode, 0);
   fs::path newest;
   for (const auto& e : fs::recursive_directory_iterator(dir_ / "state"))
-    if (e.is_regular_file() && e.path().filename().string().size() == 22 && e.path() > newest) newest = e.path();
+    if (e.is_regular_file() && e.path().extension() == ".version" && e.path() > newest) newest = e.path();
   ASSERT_FALSE(newest.empty());
   fs::resize_file(newest, 100);
   const ToolRun history = Run({"history", path_.string()});
