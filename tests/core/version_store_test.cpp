@@ -547,9 +547,12 @@ TEST_F(KeptVersions, GoneAndUnreadableToldApart) {
   const KeptVersion listed = store.List(p.string()).versions.at(0);
   fs::remove(listed.file);
   EXPECT_EQ(store.Read(listed).damage, VersionDamage::Gone);
+  EXPECT_EQ(RestoreVersion(p.string(), store, listed, RestoreRequest{}).problem.error, FileError::VersionGone);
+  EXPECT_FALSE(fs::exists(p));
   EXPECT_TRUE(store.List(p.string()).versions.empty());
   fs::create_directory(listed.file);  // opens, but reads fail
   EXPECT_EQ(store.Read(listed).damage, VersionDamage::Unreadable);
+  EXPECT_EQ(RestoreVersion(p.string(), store, listed, RestoreRequest{}).problem.error, FileError::VersionUnreadable);
 }
 
 // The store's own files are never taken for a save to write into.
