@@ -20,13 +20,8 @@
 
 namespace kestrow::cli {
 
-enum class SlotByteField { Hours, Minutes, Actions };
-
-struct SetMoney {
-  std::uint32_t value;
-};
-struct SetSlotByte {
-  SlotByteField field;
+struct SetScalar {
+  Scalar field;
   std::uint32_t value;
 };
 struct SetHeroName {
@@ -58,7 +53,7 @@ struct SetCompletion {
   CompletionFlags flags;
 };
 
-using Assignment = std::variant<SetMoney, SetSlotByte, SetHeroName, SetParty, SetStatus, SetEquipment,
+using Assignment = std::variant<SetScalar, SetHeroName, SetParty, SetStatus, SetEquipment,
                                 SetCount, SetSkills, SetCompletion>;
 
 struct ParsedAssignment {

@@ -36,8 +36,13 @@ std::string EquipmentKeys() {
 }
 // "  money=N                  0..2100000000": the key, then its range from
 // the field's limit in the column of the descriptions.
-std::string RangeLine(const std::string& key, std::uint32_t max) {
-  return "  " + key + std::string(25 - key.size(), ' ') + "0.." + std::to_string(max) + "\n";
+std::string ScalarKeys() {
+  std::string s;
+  for (const ScalarField& f : kScalarFields) {
+    const std::string key = std::string(f.key) + "=N";
+    s += "  " + key + std::string(25 - key.size(), ' ') + "0.." + std::to_string(f.maxTyped) + "\n";
+  }
+  return s;
 }
 const std::string kLastCharacter = std::to_string(kCharacterCount - 1);
 
@@ -65,8 +70,7 @@ HelpText SetHelp() {
               BackupOptionHelp() + NoHistoryOptionHelp() +
               "\n"
               "Assignments (numbers are plain decimal digits, no sign or blank):\n" +
-              RangeLine("money=N", kMaxMoney) + RangeLine("hours=N", kMaxHours) +
-              RangeLine("minutes=N", kMaxMinutes) + RangeLine("actions=N", kMaxActions) +
+              ScalarKeys() +
               "  name=TEXT                at most six characters of the name table; ASCII and\n"
               "                           half-width katakana count as their full-width forms\n"
               "  name.codes=I,I,I,I,I,I   six name indices 0.." +
