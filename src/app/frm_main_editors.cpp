@@ -49,8 +49,7 @@ void TFrmMain::ShowCharacter() {
   chkSkilSet->setChecked(false);
 
   const CharacterShown shown = kestrow::ShowCharacter(CurrentSlot(), static_cast<std::size_t>(currentCharacter_));
-  for (std::size_t i = 0; i < kStatusCount; ++i)
-    sGrid1->SetCell(1, static_cast<int>(i) + 1, Number(shown.statuses[i]));
+  for (std::size_t i = 0; i < kStatusCount; ++i) sGrid1->SetCell(1, static_cast<int>(i) + 1, Number(shown.statuses[i]));
   for (std::size_t p = 0; p < kEquipPartCount; ++p) cmbSoubi[p]->setCurrentIndex(static_cast<int>(shown.equipment[p]));
 }
 

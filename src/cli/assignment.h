@@ -53,8 +53,8 @@ struct SetCompletion {
   CompletionFlags flags;
 };
 
-using Assignment = std::variant<SetScalar, SetHeroName, SetParty, SetStatus, SetEquipment,
-                                SetCount, SetSkills, SetCompletion>;
+using Assignment =
+    std::variant<SetScalar, SetHeroName, SetParty, SetStatus, SetEquipment, SetCount, SetSkills, SetCompletion>;
 
 struct ParsedAssignment {
   std::optional<Assignment> assignment;  // set exactly when error is empty

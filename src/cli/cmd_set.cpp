@@ -80,10 +80,9 @@ HelpText SetHelp() {
               kLastCharacter +
               " in the party; 'party=' for nobody\n"
               "  char.C.KEY=N             status of character C (0.." +
-              kLastCharacter + "); KEY and range:\n" +
-              StatusKeys() + "  char.C.PART=CODE         equipment code of character C; PART and codes:\n" +
-              EquipmentKeys() + "  inv.CAT.J=N              owned count of entry J of category CAT:\n" +
-              CategoryList() +
+              kLastCharacter + "); KEY and range:\n" + StatusKeys() +
+              "  char.C.PART=CODE         equipment code of character C; PART and codes:\n" + EquipmentKeys() +
+              "  inv.CAT.J=N              owned count of entry J of category CAT:\n" + CategoryList() +
               "  inv.CAT.*=N              every entry of category CAT\n"
               "  skills.C=OP              skills of character C; OP is one of\n"
               "                           master     master the skills already acquired\n"

@@ -69,7 +69,7 @@ class Planner {
   Planner(const SaveImage& image, std::vector<std::string>& errors) : image_(image), errors_(errors) {}
 
   void Slot(const Json& entry, const std::string& where, SlotPatch& patch) {
-    std::vector<std::string_view> known = {"slot", "present", "crc_stored", "crc_valid", "hero_name",
+    std::vector<std::string_view> known = {"slot",  "present",   "crc_stored", "crc_valid", "hero_name",
                                            "party", "party_raw", "characters", "inventory"};
     for (const ScalarField& f : kScalarFields) known.push_back(f.key);
     if (!Keys(entry, where, known)) return;

@@ -61,7 +61,8 @@ ProgressShown ShowProgress(ConstSlotSpan slot) {
 }
 
 void CommitProgress(SlotSpan slot, const ProgressEntries& entries) {
-  for (std::size_t i = 0; i < kScalarCount; ++i) WriteScalar(slot, kScalarFields[i].scalar, NumberIn(entries.scalars[i]));
+  for (std::size_t i = 0; i < kScalarCount; ++i)
+    WriteScalar(slot, kScalarFields[i].scalar, NumberIn(entries.scalars[i]));
   WriteHeroName(slot, entries.heroName);
   WriteParty(slot, entries.party);
 }

@@ -26,8 +26,7 @@ int DecimalDigits(std::uint32_t value) {
 
 std::uint32_t EntryBoxMaximum(int tag, std::size_t category) {
   if (tag >= 0 && tag < static_cast<int>(kScalarCount)) return kScalarFields[static_cast<std::size_t>(tag)].maxTyped;
-  if (tag == kBulkCountBox)
-    return category < kCategoryCount ? kCategories[category].maxTyped : kCategories[0].maxTyped;
+  if (tag == kBulkCountBox) return category < kCategoryCount ? kCategories[category].maxTyped : kCategories[0].maxTyped;
   return FieldOf(Scalar::Actions).maxTyped;
 }
 

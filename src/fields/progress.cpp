@@ -7,8 +7,8 @@
 namespace kestrow {
 
 std::optional<Scalar> ScalarFromKey(std::string_view key) {
-  const auto it = std::find_if(kScalarFields.begin(), kScalarFields.end(),
-                               [&](const ScalarField& f) { return key == f.key; });
+  const auto it =
+      std::find_if(kScalarFields.begin(), kScalarFields.end(), [&](const ScalarField& f) { return key == f.key; });
   if (it == kScalarFields.end()) return std::nullopt;
   return it->scalar;
 }

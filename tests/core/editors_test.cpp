@@ -78,10 +78,14 @@ struct StoredScalar {
 
 TEST(Editors, StoredScalarsAreShownAsTheirBoxesBringThem) {
   const StoredScalar rows[] = {
-      {Scalar::Hours, 120, 99},           {Scalar::Hours, 99, 99},
-      {Scalar::Minutes, 75, 59},          {Scalar::Minutes, 0, 0},
-      {Scalar::Money, 2100000000, 2100000000}, {Scalar::Money, 2100000001, 2100000000},
-      {Scalar::Money, 4294967295, 2100000000}, {Scalar::Actions, 255, 255},
+      {Scalar::Hours, 120, 99},
+      {Scalar::Hours, 99, 99},
+      {Scalar::Minutes, 75, 59},
+      {Scalar::Minutes, 0, 0},
+      {Scalar::Money, 2100000000, 2100000000},
+      {Scalar::Money, 2100000001, 2100000000},
+      {Scalar::Money, 4294967295, 2100000000},
+      {Scalar::Actions, 255, 255},
   };
   for (const StoredScalar& row : rows) {
     SaveImage image = test::MakeImage(74);
@@ -91,8 +95,7 @@ TEST(Editors, StoredScalarsAreShownAsTheirBoxesBringThem) {
     const ProgressShown shown = ShowProgress(slot);
     EXPECT_EQ(shown.scalars[place], row.shown) << FieldOf(row.scalar).key << " " << row.stored;
     // The same value the box's own rule makes of the stored number's text.
-    EXPECT_EQ(shown.scalars[place],
-              EntryBoxValue(static_cast<int>(place), std::to_string(row.stored), 0));
+    EXPECT_EQ(shown.scalars[place], EntryBoxValue(static_cast<int>(place), std::to_string(row.stored), 0));
     // And that is what is saved.
     CommitProgress(slot, EntriesOf(shown));
     EXPECT_EQ(ReadScalar(slot, row.scalar), row.shown);
