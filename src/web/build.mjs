@@ -1,4 +1,5 @@
-// Builds the page into a static folder: type-checks and bundles the
+// Builds the page into a static folder: generates the page's types of the
+// core (core_types.mjs), type-checks and bundles the
 // TypeScript, copies the core module and the static files, and writes the
 // service worker's file list. Usage: node build.mjs CORE_DIR SITE_DIR
 import { createHash } from "node:crypto";
@@ -7,6 +8,7 @@ import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSy
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import * as esbuild from "esbuild";
+import { writeCoreTypes } from "./core_types.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -30,6 +32,9 @@ async function renderIcons(svg, dir) {
 const [coreDir, siteDir] = process.argv.slice(2).map((p) => resolve(p));
 if (!coreDir || !siteDir) throw new Error("usage: node build.mjs CORE_DIR SITE_DIR");
 
+// The page's types of the core, from the binding files, before the check
+// that holds the page to them.
+writeCoreTypes();
 execFileSync(join(here, "node_modules/.bin/tsc"), ["-p", here], { stdio: "inherit" });
 
 rmSync(siteDir, { recursive: true, force: true });
