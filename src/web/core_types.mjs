@@ -105,8 +105,9 @@ function collectRegistrations(sources) {
     for (const m of f.text.matchAll(/EMSCRIPTEN_BINDINGS\s*\(\s*\w+\s*\)\s*\{/g)) {
       const body = braced(f.text, m.index + m[0].length - 1);
       for (const raw of body.split(";")) {
-        const statement = raw.replace(/\s+/g, " ").trim();
-        if (!statement.includes("emscripten::")) continue;
+        // Every statement is a registration the page's types must show, or a using.
+        const statement = raw.replace(/\s+/g, " ").trim().replace(/^(?=(?:function|class_|value_object)\b)/, "emscripten::");
+        if (!statement || statement.startsWith("using ")) continue;
         let r;
         if ((r = /^emscripten::function\("(\w+)", &([\w:]+)\)$/.exec(statement))) {
           functions.push({ js: r[1], cpp: r[2], file: f.name });
