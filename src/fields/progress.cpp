@@ -1,17 +1,11 @@
 #include "fields/progress.h"
 
-#include <algorithm>
-
+#include "fields/keyed_table.h"
 #include "format/byte_order.h"
 
 namespace kestrow {
 
-std::optional<Scalar> ScalarFromKey(std::string_view key) {
-  const auto it =
-      std::find_if(kScalarFields.begin(), kScalarFields.end(), [&](const ScalarField& f) { return key == f.key; });
-  if (it == kScalarFields.end()) return std::nullopt;
-  return it->scalar;
-}
+std::optional<Scalar> ScalarFromKey(std::string_view key) { return IdOfKey(kScalarFields, key, &ScalarField::scalar); }
 
 std::uint32_t ReadScalar(ConstSlotSpan slot, Scalar s) {
   const ScalarField& f = FieldOf(s);
