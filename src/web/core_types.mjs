@@ -2,8 +2,8 @@
 // from the core's own sources, so that tsc refuses a page that calls a
 // function the bindings do not register, reads a field they do not set, or
 // names a text the text tables do not hold. Read:
-// - every binding file of the core's target (each .cpp in this folder) and
-//   the headers beside it: the EMSCRIPTEN_BINDINGS registrations (function,
+// - every binding file of the core's target (as CMakeLists.txt lists its
+//   sources) and the headers beside them: the EMSCRIPTEN_BINDINGS registrations (function,
 //   class_ with constructor and function, value_object with field) and the
 //   C++ declarations they point to, whose types js_types.h names;
 // - the text tables (src/texts), for the union of the texts' keys;
@@ -135,11 +135,26 @@ function collectRegistrations(sources) {
   return { functions, classes, objects };
 }
 
-function generate() {
-  const webFiles = readdirSync(here).filter((n) => /\.(cpp|h)$/.test(n)).sort().map((n) => join(here, n));
-  const sources = new Sources(webFiles);
+// The sources of the core's target as CMakeLists.txt lists them, and the headers beside them.
+function bindingFiles(webDir) {
+  const cmake = readFileSync(join(webDir, "CMakeLists.txt"), "utf8").replace(/#.*$/gm, "");
+  const listed = [];
+  for (const m of cmake.matchAll(/\b(?:add_executable|target_sources)\(\s*kestrow_core_web\b([^)]*)\)/g))
+    for (const word of m[1].trim().split(/\s+/).filter(Boolean)) {
+      if (/^(PRIVATE|PUBLIC|INTERFACE)$/.test(word)) continue;
+      if (!/^[\w./-]+\.(cpp|h)$/.test(word))
+        fail(join(webDir, "CMakeLists.txt"), `"${word}": list each source of kestrow_core_web by its name`);
+      listed.push(join(webDir, word));
+    }
+  if (!listed.length) fail(join(webDir, "CMakeLists.txt"), "no sources of kestrow_core_web found");
+  const headers = readdirSync(webDir).filter((n) => n.endsWith(".h")).map((n) => join(webDir, n));
+  return [...new Set([...listed, ...headers])];
+}
+
+function generate({ webDir = here, srcDir = src } = {}) {
+  const sources = new Sources(bindingFiles(webDir));
   const { functions, classes, objects } = collectRegistrations(sources);
-  if (!functions.length) fail(here, "no EMSCRIPTEN_BINDINGS registrations found");
+  if (!functions.length) fail(webDir, "no EMSCRIPTEN_BINDINGS registrations found");
   const objectNames = new Map(objects.map((o) => [o.cpp.replace(/^.*::/, ""), o.js]));
 
   const ts = (cpp, where) => {
@@ -169,8 +184,8 @@ function generate() {
 
   const keys = [];
   for (const table of ["window_texts.h", "web_texts.h"])
-    for (const m of readFileSync(join(src, "texts", table), "utf8").matchAll(/\bX\(k(\w+),/g)) keys.push(m[1]);
-  if (!keys.length) fail(join(src, "texts"), "no texts found");
+    for (const m of readFileSync(join(srcDir, "texts", table), "utf8").matchAll(/\bX\(k(\w+),/g)) keys.push(m[1]);
+  if (!keys.length) fail(join(srcDir, "texts"), "no texts found");
   out.push("// The name of every text the core hands over.");
   out.push(`export type TextKey =\n${keys.map((k) => `  | "${k}"`).join("\n")};`);
   out.push("export type Texts = Readonly<Record<TextKey, string>>;", "");
@@ -209,12 +224,12 @@ function generate() {
 
   // The entry boxes by their tags: enumerators of EntryBox, each a number or
   // a static_cast of a Scalar enumerator or of kScalarCount.
-  const progress = readFileSync(join(src, "fields", "progress.h"), "utf8");
+  const progress = readFileSync(join(srcDir, "fields", "progress.h"), "utf8");
   const scalarEnum = /enum class Scalar\s*\{([^}]*)\}/.exec(progress);
   const count = /kScalarCount\s*=\s*(\d+)\s*;/.exec(progress);
   if (!scalarEnum || !count) fail("fields/progress.h", "enum class Scalar or kScalarCount not found");
   const scalars = new Map(splitTop(scalarEnum[1]).map((n, i) => [n, i]));
-  const rules = readFileSync(join(src, "fields", "entry_rules.h"), "utf8");
+  const rules = readFileSync(join(srcDir, "fields", "entry_rules.h"), "utf8");
   const boxEnum = /enum EntryBox\s*:\s*int\s*\{([^}]*)\}/.exec(rules);
   if (!boxEnum) fail("fields/entry_rules.h", "enum EntryBox not found");
   const boxes = splitTop(boxEnum[1]).map((e) => {
@@ -232,6 +247,8 @@ function generate() {
            `export const enum Box { ${boxes.join(", ")} }`, "");
   return out.join("\n");
 }
+
+export { generate as coreTypes, GenError };
 
 // Writes the file only when its text changes, so that parallel builds and
 // tsc's incremental checks see no needless change.
