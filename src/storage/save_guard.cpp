@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "fields/save_plan.h"
+#include "fields/version_policy.h"
 #include "storage/version_store.h"
 
 namespace kestrow {
@@ -534,7 +535,8 @@ RestoreOutcome RestoreVersion(const std::string& path, VersionStore& store, cons
     return fail(FileError::WriteFailed, "reading the file: " + ReadErrorText(errno));
   }
   // An empty file made just now holds nothing worth a version.
-  VersionStore* keep = request.keepCurrent && !out.created ? &store : nullptr;
+  VersionStore* keep =
+      KeepsCurrentFirst(WriteKind::Restore, true, !request.keepCurrent, !out.created) ? &store : nullptr;
   bool added = false;
   if (!KeepFirst(keep, path, file, out, &added)) return out;
 
