@@ -50,8 +50,8 @@ std::string PathHash(const std::string& path) {
   return text;
 }
 
-// A version's name is its time in UTC to the microsecond, YYYYMMDD-HHMMSS-uuuuuu,
-// so that names sort as times do.
+// An older build named a version by its time in UTC to the microsecond,
+// YYYYMMDD-HHMMSS-uuuuuu, so that names sorted as times do.
 constexpr std::size_t kStampLength = 22;
 
 bool IsStamp(const std::string& name) {
