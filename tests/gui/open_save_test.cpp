@@ -237,6 +237,8 @@ class OpenSaveTest : public QObject {
     QCOMPARE(visited, QStringList({"edtSt0", "edtSt1", "edtSt2", "btnRename", "edtSt3", "clstMember"}));
   }
 
+  // A read-only save becomes writable for the later save; a file refused as
+  // no save keeps its mode.
   void readOnlyFileBecomesWritable_data() {
     QTest::addColumn<bool>("goodHeader");
     QTest::newRow("opened") << true;
@@ -254,7 +256,7 @@ class OpenSaveTest : public QObject {
     Open(w, file);
     struct ::stat st {};
     QCOMPARE(::stat(file.c_str(), &st), 0);
-    QVERIFY(st.st_mode & S_IWUSR);
+    QCOMPARE(st.st_mode & 07777, goodHeader ? 0644u : 0444u);
     QCOMPARE(InOpenState(w), goodHeader);
   }
 
