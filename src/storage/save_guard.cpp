@@ -569,13 +569,21 @@ RestoreOutcome RestoreVersion(const std::string& path, VersionStore& store, cons
   if (keep) {
     struct ::stat again {};
     std::vector<std::uint8_t> now(file.size());
-    const bool same = ops.Fstat(fd, &again) == 0 && static_cast<std::uint64_t>(again.st_size) == size &&
-                      ReadFully(ops, fd, now.data(), now.size(), 0) && now == file;
+    std::string failed;
+    if (ops.Fstat(fd, &again) != 0)
+      failed = "looking at the file again: " + SystemErrorText(errno);
+    else if (static_cast<std::uint64_t>(again.st_size) == size && !ReadFully(ops, fd, now.data(), now.size(), 0))
+      failed = "reading the file again: " + ReadErrorText(errno);
+    const bool same = failed.empty() && static_cast<std::uint64_t>(again.st_size) == size && now == file;
     if (!same) {
       out.state = WriteState::Untouched;
       SettleVersions(keep, path, added, out);
+      if (!failed.empty()) {
+        out.problem = Problem(FileError::WriteFailed, failed);
+        return out;
+      }
       ChangeCheck moved = Changed(FileChange::Contents, "changed while its current state was being kept");
-      static_cast<SaveOutcome&>(out).problem = Problem(FileError::FileChanged, moved.detail);
+      out.problem = Problem(FileError::FileChanged, moved.detail);
       out.change = std::move(moved);
       return out;
     }
