@@ -24,7 +24,7 @@ const server = createServer(async (req, res) => {
     const body = await readFile(file);
     res.writeHead(200, {
       "Content-Type": types[extname(file)] ?? "application/octet-stream",
-      "Content-Security-Policy": `${policy}; frame-ancestors 'none'`,
+      "Content-Security-Policy": `${policy}; frame-ancestors 'self'`,
       "X-Content-Type-Options": "nosniff",
       "Cache-Control": "no-cache",
     });

@@ -54,3 +54,15 @@ export function digitsOnly(input: HTMLInputElement): void {
   });
   input.addEventListener("drop", (e) => e.preventDefault());
 }
+
+// A click or tap that puts the focus into a cell selects its value, as a grid
+// cell does: what is typed then replaces the value instead of joining it at
+// the pointer. A further click places the caret as usual.
+export function selectOnClick(input: HTMLInputElement): void {
+  let focusing = false;
+  input.addEventListener("pointerdown", () => { focusing = document.activeElement !== input; });
+  input.addEventListener("click", () => {
+    if (focusing) input.select();
+    focusing = false;
+  });
+}

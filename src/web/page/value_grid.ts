@@ -3,7 +3,7 @@
 // digits up to the row's length and is clamped to the row's maximum by the
 // core when the edit ends.
 import type { Core } from "./core";
-import { digitsOnly, el } from "./dom";
+import { digitsOnly, el, selectOnClick } from "./dom";
 
 export interface GridRow { label: string; max: number; digits: number }
 
@@ -36,6 +36,7 @@ export class ValueGrid {
         "aria-label": row.label, value: "0",
       });
       digitsOnly(input);
+      selectOnClick(input);
       input.addEventListener("input", () => this.edited.add(input));
       input.addEventListener("change", () => this.finishCell(input));
       input.addEventListener("blur", () => this.finishCell(input));

@@ -1,0 +1,160 @@
+// The page's main paths in Chromium, Firefox and WebKit: open by the picker
+// and by a drop, edit, save by download with the command-line tool's bytes,
+// kept versions, a start with no network, and a 360-pixel phone. One set of
+// flows; what differs between engines lives in tests/engines/. The engine is
+// KESTROW_ENGINE (each has its own CTest test), or all three.
+import { expect, test } from "@playwright/test";
+import {
+  type Download, type Engine, type EngineName, engineNames, launch, read, run, type Target, until,
+} from "./engines/engine";
+import { Site } from "./engines/site";
+import { cliSet, demoBytes, withSize } from "./support";
+
+const demo = demoBytes();
+const chosen = process.env.KESTROW_ENGINE ? [process.env.KESTROW_ENGINE as EngineName] : engineNames;
+
+const menuItem = (menu: string, name: string): Target => [["menu", menu], ["menuitem", name]];
+const button = (dialog: string, name: string): Target => [["dialog", dialog], ["button", name]];
+const box = (label: string): Target => [["textbox", label]];
+
+for (const name of chosen) {
+  test.describe(name, () => {
+    test.describe.configure({ mode: "serial" });
+    let e: Engine;
+    const site = new Site();
+
+    test.beforeAll(async () => {
+      await site.start();
+      e = await launch(name);
+    });
+    test.afterAll(async () => {
+      await e?.close();
+      await site.stop();
+    });
+
+    async function start(width = 1280, height = 800): Promise<void> {
+      await e.load(site.url, width, height);
+      await until(e, () => document.body.dataset.ready === "true", null, "the page");
+    }
+    async function command(menu: string, item: string): Promise<void> {
+      const bar = await read(e, [["menubar", "キャラクター・アイテム・その他設定"], ["menuitem", menu]]).catch(() => null);
+      if (bar?.attributes["aria-expanded"] !== "true") await e.click([["menuitem", menu]]);
+      await e.click(menuItem(menu, item));
+    }
+    async function openFile(fileName: string, bytes: Buffer): Promise<void> {
+      await e.chooseFile(() => command("ファイル", "ファイルを開く"), fileName, bytes);
+      await until(e, () => !document.body.dataset.busy && document.querySelector("dialog") === null, null, "the open");
+    }
+    async function value(label: string): Promise<string | null> { return (await read(e, box(label)))?.value ?? null; }
+    async function waitValue(label: string, wanted: (v: string) => boolean): Promise<void> {
+      const end = Date.now() + 10_000;
+      for (let v = await value(label); v === null || !wanted(v); v = await value(label)) {
+        if (Date.now() > end) throw new Error(`${name}: ${label} is ${v}`);
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
+    // A click on a cell selects its value: what is typed replaces it.
+    async function enter(label: string, text: string): Promise<void> {
+      await e.click(box(label));
+      await e.type(text);
+      await e.press("Tab");
+    }
+    async function dialogText(caption: string): Promise<string> {
+      return until(e, (c) => [...document.querySelectorAll("dialog[open]")]
+        .find((d) => d.querySelector("h2")?.textContent === c)?.textContent ?? "", caption, `the dialog ${caption}`);
+    }
+    // The newest download that was not there before.
+    async function downloadAfter(before: Download[]): Promise<Download> {
+      const end = Date.now() + 10_000;
+      const seen = new Set(before.map((d) => `${d.name} ${d.time}`));
+      for (;;) {
+        const fresh = (await e.downloads()).filter((d) => !seen.has(`${d.name} ${d.time}`));
+        if (fresh.length) return fresh[fresh.length - 1];
+        if (Date.now() > end) throw new Error(`${name}: no new download`);
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
+    async function saveByDownload(): Promise<Buffer> {
+      const before = await e.downloads();
+      await command("ファイル", "データ保存");
+      await e.click(button("保存確認", "はい"));
+      const saved = await downloadAfter(before);
+      await dialogText("データ保存");
+      await e.click(button("データ保存", "OK"));
+      return saved.bytes;
+    }
+
+    test("opens by the picker, edits and saves by download as the tool does", async () => {
+      await start();
+      await openFile("demo.sav", demo);
+      await waitValue("LV", (v) => v !== "0");
+      await enter("LV", "77");
+      expect(await value("LV")).toBe("77");
+      expect((await saveByDownload()).equals(cliSet("demo.sav", demo, ["char.0.lv=77"]))).toBe(true);
+      await enter("EXP", "1");
+      expect((await saveByDownload()).equals(cliSet("demo.sav", demo, ["char.0.lv=77", "char.0.exp=1"]))).toBe(true);
+    });
+
+    test("opens a dropped save and refuses a wrong size at once", async () => {
+      await start();
+      const dropFile = (f: { name: string; bytes: number[] }) => {
+        const dt = new DataTransfer();
+        dt.items.add(new File([new Uint8Array(f.bytes)], f.name));
+        const main = document.querySelector("main")!;
+        main.dispatchEvent(new DragEvent("dragover", { dataTransfer: dt, bubbles: true, cancelable: true }));
+        main.dispatchEvent(new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true }));
+      };
+      await run(e, dropFile, { name: "dropped.dsv", bytes: [...demo] });
+      await waitValue("LV", (v) => v !== "0");
+      await run(e, dropFile, { name: "small.dsv", bytes: [...withSize(demo, 100)] });
+      expect(await dialogText("Error")).toContain("このセーブデータは対応していません。");
+      await e.click(button("Error", "OK"));
+    });
+
+    test("keeps the bytes before each download and puts one back", async () => {
+      await start();
+      await openFile("kept.dsv", demo);
+      await waitValue("LV", (v) => v !== "0");
+      await enter("LV", "5");
+      await saveByDownload();
+      await enter("LV", "6");
+      await saveByDownload();
+      await command("ファイル", "保存前のデータに戻す");
+      const text = await dialogText("保存前のデータに戻す");
+      expect(text).toContain("リオ 12時間34分 所持金 123456");
+      expect(await run(e, () => document.querySelectorAll("dialog[open] input[type=radio]").length, null)).toBe(2);
+      const before = await e.downloads();
+      // The newest kept version: the file as the first save wrote it.
+      await e.click(button("保存前のデータに戻す", "このデータに戻す"));
+      expect((await downloadAfter(before)).bytes.equals(cliSet("kept.dsv", demo, ["char.0.lv=5"]))).toBe(true);
+      await dialogText("保存前のデータに戻す");
+      await e.click(button("保存前のデータに戻す", "OK"));
+      await waitValue("LV", (v) => v === "5");
+    });
+
+    test("starts again with no network after the first visit", async () => {
+      await start();
+      await until(e, async () => (await navigator.serviceWorker.ready).active?.state === "activated", null,
+                  "the service worker");
+      await site.stop();
+      try {
+        await start();
+        await openFile("offline.dsv", demo);
+        await waitValue("LV", (v) => v !== "0");
+      } finally {
+        await site.start();
+      }
+    });
+
+    test("fits a 360-pixel phone without sideways scroll", async () => {
+      await start(360, 740);
+      await openFile("phone.dsv", demo);
+      await waitValue("LV", (v) => v !== "0");
+      const overflow = () => document.documentElement.scrollWidth - document.documentElement.clientWidth;
+      expect(await run(e, overflow, null)).toBeLessThanOrEqual(0);
+      await e.click([["tab", "アイテム・その他設定"]]);
+      expect(await run(e, overflow, null)).toBeLessThanOrEqual(0);
+      expect(await run(e, () => innerWidth, null)).toBe(360);
+    });
+  });
+}
