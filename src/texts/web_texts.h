@@ -10,9 +10,11 @@
   X(kWebNo, "いいえ") \
   /* the minutes box has no caption of its own; this is its name for screen readers */ \
   X(kWebMinutesName, "分") \
+  /* the browser names the file: one already there under that name gives another name */ \
   X(kWebDownloaded, \
-    "保存したデータを %1 としてダウンロードしました。\n" \
-    "エミュレーターのセーブファイルを、ダウンロードしたファイルで置き換えてください。") \
+    "保存したデータをダウンロードしました。\n" \
+    "エミュレーターのセーブファイル %1 を、いちばん新しくダウンロードしたファイルで置き換えてください" \
+    "（同じ名前のファイルがすでにあると、ブラウザーが別の名前を付けます）。") \
   X(kWebVersionsHere, \
     "保管した変更前のデータは、このブラウザーの中にだけあります。" \
     "ほかのブラウザーや端末からは見えず、ブラウザーのサイトデータを消すと失われます。")

@@ -65,6 +65,12 @@ export interface Core {
   nameTextBytes(text: string): number;
   // Each slot's summary line, empty when the bytes hold no save.
   slotSummaryTexts(name: string, bytes: Uint8Array): string[];
+  // What a numeric box takes of typed or pasted text (full-width digits as
+  // digits, a copied cell's line end dropped), or null when it takes none of it.
+  typedDigits(text: string): string | null;
+  // Whether a file of this many bytes can be a save, known before it is read.
+  fileSizeQualifies(size: number): boolean;
+  sha256(bytes: Uint8Array): string;
   SaveSession: new () => SaveSession;
 }
 

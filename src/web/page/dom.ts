@@ -1,4 +1,5 @@
 // Small helpers for building the page's controls.
+import type { Core } from "./core";
 
 type Attrs = Record<string, string | number | boolean | undefined>;
 
@@ -42,16 +43,43 @@ export function setEnabled(e: HTMLElement, enabled: boolean): void {
   }
 }
 
-// Only digits may be typed or pasted; a paste holding anything else is refused
-// whole, and one longer than the box is cut by its maxlength.
-export function digitsOnly(input: HTMLInputElement): void {
+// Only digits may be typed or pasted, as the core's rule reads them (an input
+// method's full-width digits are digits); anything else is refused whole, and
+// what is longer than the box is cut by its length.
+export function digitsOnly(input: HTMLInputElement, core: Core): void {
+  const put = (digits: string) => {
+    const start = input.selectionStart ?? input.value.length;
+    const end = input.selectionEnd ?? start;
+    const room = input.maxLength >= 0 ? input.maxLength - (input.value.length - (end - start)) : digits.length;
+    input.setRangeText(digits.slice(0, Math.max(0, room)), start, end, "end");
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  };
   input.addEventListener("beforeinput", (e) => {
-    if (e.data != null && !/^[0-9]*$/.test(e.data)) e.preventDefault();
+    if (e.data == null || !e.cancelable) return;
+    const digits = core.typedDigits(e.data);
+    if (digits === e.data) return;
+    e.preventDefault();
+    if (digits !== null) put(digits);
   });
   input.addEventListener("paste", (e) => {
     const text = e.clipboardData?.getData("text") ?? "";
-    if (!/^[0-9]*$/.test(text)) e.preventDefault();
+    const digits = core.typedDigits(text);
+    if (digits === text) return;
+    e.preventDefault();
+    if (digits !== null) put(digits);
   });
+  // A conversion an input method commits cannot be refused before it lands:
+  // the box's text is read again when it has.
+  let before = input.value;
+  input.addEventListener("focus", () => { before = input.value; });
+  input.addEventListener("input", (e) => {
+    if ((e as InputEvent).isComposing) return;
+    const digits = core.typedDigits(input.value);
+    if (digits === null) input.value = before;
+    else if (digits !== input.value) input.value = digits.slice(0, input.maxLength >= 0 ? input.maxLength : undefined);
+    before = input.value;
+  }, true);
+  input.addEventListener("compositionend", () => input.dispatchEvent(new Event("input", { bubbles: true })));
   input.addEventListener("drop", (e) => e.preventDefault());
 }
 

@@ -32,6 +32,7 @@ export class MainWindow {
   private undoAvailable = false;
   private heroName: number[];
   private busy = false;
+  private unsaved = false;
 
   private menu!: MenuBar;
   private menuOpen!: Command;
@@ -84,7 +85,7 @@ export class MainWindow {
       slots(c, { checkable: true }, () => this.menuSelSavClick(i + 1)));
     const other = this.menu.addMenu(T.MenuOther);
     this.menuEvent = [T.MenuEvent1, T.MenuEvent2, T.MenuEvent3, T.MenuEvent4].map((c) =>
-      other(c, { checkable: true }));
+      other(c, { checkable: true }, () => this.edited()));
   }
 
   private createTabs(): void {
@@ -130,13 +131,23 @@ export class MainWindow {
     // The menu shortcuts work wherever the focus is; a disabled command's key
     // does nothing, and never reaches the browser (Ctrl+R would reload the page
     // and drop every edit).
+    // While a dialog is up the key does nothing, and still never reaches the browser.
     document.addEventListener("keydown", (e) => {
-      if (!e.ctrlKey || e.altKey || e.shiftKey || e.metaKey || dialogOpen()) return;
+      if (!e.ctrlKey || e.altKey || e.shiftKey || e.metaKey) return;
       const command = ({ o: this.menuOpen, s: this.menuSave, u: this.menuUndo, r: this.menuCopy, w: this.menuPaste } as
         Record<string, Command | undefined>)[e.key.toLowerCase()];
       if (!command) return;
       e.preventDefault();
-      if (command.enabled) command.element.click();
+      if (command.enabled && !dialogOpen()) command.element.click();
+    });
+
+    // Leaving with unsaved edits asks first: a reload, a back gesture or a
+    // phone's discarded tab would drop them without a word.
+    for (const type of ["input", "change"]) this.element.addEventListener(type, () => this.edited());
+    window.addEventListener("beforeunload", (e) => {
+      if (!this.open || !this.unsaved) return;
+      e.preventDefault();
+      e.returnValue = "";
     });
 
     // A dropped save opens as one chosen in the open dialog does.
@@ -165,6 +176,8 @@ export class MainWindow {
   // --- States --------------------------------------------------------------------------
 
   private get open(): boolean { return this.file !== null; }
+
+  private edited(): void { if (this.open) this.unsaved = true; }
 
   private resetToNoFile(): void {
     this.slot = 0;
@@ -236,6 +249,7 @@ export class MainWindow {
       return;
     }
     this.file = opened;
+    this.unsaved = false;
     this.slot = this.session.firstPresentSlot();
     this.pasteAvailable = false;
     this.undoAvailable = false;
@@ -324,6 +338,7 @@ export class MainWindow {
       }
       this.session.saved(expected);
       file.bytes = expected;
+      this.unsaved = false;
       performance.measure("kestrow-save", "kestrow-save-start");
       return;
     }
@@ -342,6 +357,7 @@ export class MainWindow {
     download(file.name, bytes);
     this.session.saved(bytes);
     file.bytes = bytes;
+    this.unsaved = false;
     performance.measure("kestrow-save", "kestrow-save-start");
     await report(commandName(this.T.MenuSave), arg(this.T.WebDownloaded, file.name), this.T.Ok);
   }
@@ -421,6 +437,7 @@ export class MainWindow {
     // An edit still open would put its text back over the preset when it ends.
     this.chara.grid.finishEdit();
     this.chara.grid.setValues(this.core.preset(tag));
+    this.edited();
   }
 
   // --- Copy, paste, undo -----------------------------------------------------------------
@@ -445,6 +462,7 @@ export class MainWindow {
     this.showCharacter();
     this.currentCharacter = shown;
     this.undoAvailable = true;
+    this.edited();
     this.updateEnabledStates();
   }
 
@@ -489,6 +507,7 @@ export class MainWindow {
   private setAllCounts(): void {
     this.items.grid.finishEdit();
     this.items.grid.setAll(this.items.boxes[Box.BulkCount].text);
+    this.edited();
   }
 
   // --- Money, play time, action count, hero name, party ----------------------------------------
@@ -523,6 +542,7 @@ export class MainWindow {
     if (!result) return;
     this.heroName = result.indices;
     this.items.editCharaName.value = result.text;
+    this.edited();
   }
 }
 

@@ -21,7 +21,7 @@ export function renameDialog(core: Core, tables: Tables, T: Record<string, strin
         type: "text", inputmode: "numeric", maxlength: tables.nameCodeDigits, autocomplete: "off",
         "aria-label": `${labelName(T.LblNm3)} ${p + 1}`, value: String(v), class: "code",
       });
-      digitsOnly(box);
+      digitsOnly(box, core);
       box.addEventListener("input", () => {
         const shown = core.nameCodeShown(box.value);
         if (shown !== box.value) box.value = shown;

@@ -35,7 +35,7 @@ export class ValueGrid {
         type: "text", inputmode: "numeric", autocomplete: "off", maxlength: row.digits,
         "aria-label": row.label, value: "0",
       });
-      digitsOnly(input);
+      digitsOnly(input, this.core);
       selectOnClick(input);
       input.addEventListener("input", () => this.edited.add(input));
       input.addEventListener("change", () => this.finishCell(input));

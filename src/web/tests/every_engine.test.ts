@@ -95,6 +95,85 @@ for (const name of chosen) {
       expect((await saveByDownload()).equals(cliSet("demo.sav", demo, ["char.0.lv=77", "char.0.exp=1"]))).toBe(true);
     });
 
+    test("says only what is true of a download's name", async () => {
+      await start();
+      await openFile("named.sav", demo);
+      await waitValue("LV", (v) => v !== "0");
+      for (const lv of ["3", "4"]) {
+        await enter("LV", lv);
+        await command("ファイル", "データ保存");
+        await e.click(button("保存確認", "はい"));
+        const text = await dialogText("データ保存");
+        // The browser names the second download (Firefox: named(1).sav); the
+        // message names only the emulator's file and the newest download.
+        expect(text).not.toContain("としてダウンロード");
+        expect(text).toContain("named.sav を、いちばん新しくダウンロードしたファイルで置き換えてください");
+        await e.click(button("データ保存", "OK"));
+      }
+    });
+
+    test("takes an input method's full-width digits as digits", async () => {
+      await start();
+      await openFile("wide.dsv", demo);
+      await waitValue("LV", (v) => v !== "0");
+      await e.click(box("LV"));
+      await e.commit("１２");
+      await e.press("Tab");
+      expect(await value("LV")).toBe("12");
+      await e.click([["tab", "アイテム・その他設定"]]);
+      await e.click(box("所持金額"));
+      await run(e, () => (document.activeElement as HTMLInputElement).select(), null);
+      await e.commit("３４５");
+      expect(await value("所持金額")).toBe("345");
+      // A copied cell's line end is not pasted.
+      await e.click(box("分"));
+      await run(e, () => {
+        const input = document.activeElement as HTMLInputElement;
+        input.select();
+        const data = new DataTransfer();
+        data.setData("text/plain", "12\r\n");
+        const paste = new ClipboardEvent("paste", { bubbles: true, cancelable: true });
+        // Firefox leaves out a made-up event's clipboardData; every engine gets it so.
+        Object.defineProperty(paste, "clipboardData", { value: data });
+        input.dispatchEvent(paste);
+      }, null);
+      expect(await value("分")).toBe("12");
+      expect((await saveByDownload()).equals(cliSet("wide.dsv", demo, ["char.0.lv=12", "money=345", "minutes=12"]))).toBe(true);
+    });
+
+    test("keeps the shortcuts from the browser, with a dialog up too", async () => {
+      await start();
+      await openFile("keys.dsv", demo);
+      await waitValue("LV", (v) => v !== "0");
+      await run(e, () => {
+        const w = window as unknown as { kept: string[] };
+        w.kept = [];
+        window.addEventListener("keydown", (k) => { if (k.ctrlKey && k.key.length === 1) w.kept.push(`${k.key}:${k.defaultPrevented}`); });
+      }, null);
+      await command("ファイル", "データ保存");
+      await dialogText("保存確認");
+      for (const key of ["Control+r", "Control+o", "Control+s", "Control+u"]) await e.press(key);
+      expect(await run(e, () => (window as unknown as { kept?: string[] }).kept, null))
+        .toEqual(["r:true", "o:true", "s:true", "u:true"]);
+      await e.click(button("保存確認", "いいえ"));
+    });
+
+    test("asks before leaving with unsaved edits", async () => {
+      const leaving = () => {
+        const event = new Event("beforeunload", { cancelable: true });
+        window.dispatchEvent(event);
+        return event.defaultPrevented;
+      };
+      await start();
+      await openFile("leave.dsv", demo);
+      await waitValue("LV", (v) => v !== "0");
+      expect(await run(e, leaving, null)).toBe(false);
+      await enter("LV", "8");
+      expect(await run(e, leaving, null)).toBe(true);
+      await saveByDownload();
+      expect(await run(e, leaving, null)).toBe(false);
+    });
+
     test("opens a dropped save and refuses a wrong size at once", async () => {
       await start();
       const dropFile = (f: { name: string; bytes: number[] }) => {

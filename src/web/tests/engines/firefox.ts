@@ -48,7 +48,11 @@ export async function launchFirefox(): Promise<Engine> {
     async click(target) { await (await find(target)).click(); },
     press,
     type: (text) => page.keyboard.type(text),
-    commit: (text) => page.keyboard.sendCharacter(text),
+    // The driver sends one character at a time; an input method commits the
+    // whole conversion as one insertion.
+    async commit(text) {
+      await page.evaluate((t) => { document.execCommand("insertText", false, t); }, text);
+    },
     async chooseFile(open, name, bytes) {
       const dir = join(home, `upload-${Date.now()}`);
       mkdirSync(dir);

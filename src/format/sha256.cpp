@@ -1,4 +1,4 @@
-#include "storage/sha256.h"
+#include "format/sha256.h"
 
 #include <array>
 #include <cstdio>
