@@ -8,13 +8,14 @@ import { CharacterPage } from "./character_page";
 import { ask, dialogOpen, report } from "./dialogs";
 import { commandName, el, setEnabled } from "./dom";
 import {
-  download, droppedItem, mayWrite, type OpenedFile, pickFile, readDropped, readHandle, writeInPlace,
+  carriesNoFile, download, droppedItem, mayWrite, type OpenedFile, type Opening, pickFile, readDropped, readHandle,
+  setSizeRule, writeInPlace,
 } from "./file_access";
 import { ItemPage } from "./item_page";
 import { type Command, MenuBar } from "./menus";
 import { renameDialog } from "./rename_dialog";
 import { restoreDialog } from "./restore_dialog";
-import { keepVersion, listVersions, readVersion } from "./versions";
+import { keepVersion, listVersions, readVersion, setHasher } from "./versions";
 
 const kKeepVersionsKey = "keepVersions";
 
@@ -52,6 +53,8 @@ export class MainWindow {
   constructor(private readonly core: Core, private readonly tables: Tables,
               private readonly T: Record<string, string>) {
     this.session = new core.SaveSession();
+    setSizeRule((size) => core.fileSizeQualifies(size));
+    setHasher((bytes) => core.sha256(bytes));
     this.heroName = new Array(tables.heroNameLength).fill(0);
     this.element = el("div", { class: "window" });
     this.chara = new CharacterPage(core, tables, T);
@@ -158,10 +161,12 @@ export class MainWindow {
     });
     document.addEventListener("drop", (e) => {
       e.preventDefault();
-      const item = dialogOpen() ? null : droppedItem(e.dataTransfer);
+      if (dialogOpen()) return;
+      if (carriesNoFile(e.dataTransfer)) { void this.run(() => this.reportError(this.T.WebDropNoFile)); return; }
+      const item = droppedItem(e.dataTransfer);
       if (!item) return;
       const pending = readDropped(item);
-      void pending.then((opened) => { if (opened) void this.run(() => this.openSaveFile(opened)); });
+      void pending.then((opened) => { if (opened) void this.run(() => this.openOpening(opened)); });
     });
   }
 
@@ -234,9 +239,13 @@ export class MainWindow {
 
   private async menuOpenClick(): Promise<void> {
     await this.run(async () => {
-      const opened = await pickFile(this.T.SaveFileFilter);
-      if (opened) await this.openSaveFile(opened);
+      await this.openOpening(await pickFile(this.T.SaveFileFilter));
     });
+  }
+
+  private async openOpening(opening: Opening): Promise<void> {
+    if (opening === "unreadable") await this.reportError(this.T.MsgReadFailed);
+    else if (opening) await this.openSaveFile(opening);
   }
 
   async openSaveFile(opened: OpenedFile): Promise<void> {
@@ -379,8 +388,10 @@ export class MainWindow {
       const T = this.T;
       let target = this.file;
       if (!target) {
-        target = await pickFile(T.SaveFileFilter);
-        if (!target) return;
+        const picked = await pickFile(T.SaveFileFilter);
+        if (picked === "unreadable") { await this.reportError(T.MsgReadFailed); return; }
+        if (!picked) return;
+        target = picked;
       }
       this.finishEdits();
       const versions = await listVersions(target.name);

@@ -174,6 +174,52 @@ for (const name of chosen) {
       expect(await run(e, leaving, null)).toBe(false);
     });
 
+    test("refuses a 2 GiB file at once, without reading it", async () => {
+      await start();
+      const started = Date.now();
+      await e.chooseFile(() => command("ファイル", "ファイルを開く"), "huge.sav", { size: 2 ** 31 });
+      expect(await dialogText("Error")).toContain("このセーブデータは対応していません。");
+      expect(Date.now() - started).toBeLessThan(5_000);
+      await e.click(button("Error", "OK"));
+      expect(await run(e, () => document.body.dataset.busy ?? "", null)).toBe("");
+    });
+
+    test("says where to open a drop that carries no file", async () => {
+      await start();
+      await run(e, () => {
+        const dt = new DataTransfer();
+        dt.setData("text/uri-list", "file:///home/player/game.sav");
+        const main = document.querySelector("main")!;
+        main.dispatchEvent(new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true }));
+      }, null);
+      expect(await dialogText("Error")).toContain("ファイル → ファイルを開く から開いてください。");
+      await e.click(button("Error", "OK"));
+    });
+
+    test("keeps and checks versions without crypto.subtle, reading keys only", async () => {
+      await start();
+      // Plain http by a LAN name has no crypto.subtle; pruning reads no bytes.
+      await run(e, () => {
+        Object.defineProperty(crypto, "subtle", { value: undefined, configurable: true });
+        IDBIndex.prototype.getAll = () => { throw new Error("getAll"); };
+      }, null);
+      await openFile("plain.dsv", demo);
+      await waitValue("LV", (v) => v !== "0");
+      await enter("LV", "9");
+      await saveByDownload();
+      // The restore lists the versions (by getAll): that is allowed again.
+      await e.load(site.url, 1280, 800);
+      await until(e, () => document.body.dataset.ready === "true", null, "the page");
+      await run(e, () => { Object.defineProperty(crypto, "subtle", { value: undefined, configurable: true }); }, null);
+      await openFile("plain.dsv", demo);
+      await waitValue("LV", (v) => v !== "0");
+      await command("ファイル", "保存前のデータに戻す");
+      const before = await e.downloads();
+      await e.click(button("保存前のデータに戻す", "このデータに戻す"));
+      expect((await downloadAfter(before)).bytes.equals(demo)).toBe(true);
+      await e.click(button("保存前のデータに戻す", "OK"));
+    });
+
     test("opens a dropped save and refuses a wrong size at once", async () => {
       await start();
       const dropFile = (f: { name: string; bytes: number[] }) => {

@@ -2,7 +2,7 @@
 import { readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
-import { type Download, type Engine, findInPage, type Target, temporaryHome } from "./engine";
+import { type Download, type Engine, findInPage, type Target, temporaryHome, uploadFile } from "./engine";
 
 export async function launchChromium(): Promise<Engine> {
   const home = temporaryHome("chromium");
@@ -36,7 +36,7 @@ export async function launchChromium(): Promise<Engine> {
     commit: (text) => page.keyboard.insertText(text),
     // Playwright answers a file input, not the File System Access picker:
     // the page is made to fall back to the input for this one open.
-    async chooseFile(open, name, bytes) {
+    async chooseFile(open, name, content) {
       await page.evaluate(() => {
         const w = window as { showOpenFilePicker?: unknown; kestrowPicker?: unknown };
         w.kestrowPicker = w.showOpenFilePicker;
@@ -44,7 +44,8 @@ export async function launchChromium(): Promise<Engine> {
       });
       const chooser = page.waitForEvent("filechooser");
       await open();
-      await (await chooser).setFiles({ name, mimeType: "application/octet-stream", buffer: bytes });
+      await (await chooser).setFiles(Buffer.isBuffer(content)
+        ? { name, mimeType: "application/octet-stream", buffer: content } : uploadFile(home, name, content));
       await page.evaluate(() => {
         const w = window as { showOpenFilePicker?: unknown; kestrowPicker?: unknown };
         w.showOpenFilePicker = w.kestrowPicker;

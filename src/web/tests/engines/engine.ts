@@ -2,7 +2,7 @@
 // one place each engine's difference lives (an adapter per engine). Controls
 // are found by role and accessible name, as a person finds them, by the same
 // finder in every engine; clicks and keys are the engine's own real input.
-import { mkdtempSync, readdirSync, readFileSync, statSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, statSync, truncateSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -12,6 +12,19 @@ export const engineNames: EngineName[] = ["chromium", "firefox", "webkit"];
 // A control: its role and accessible name, within the controls before it
 // ([["dialog", "保存確認"], ["button", "はい"]]).
 export type Target = [role: string, name: string][];
+
+// A file's bytes, or only its size (a sparse file of zeros on disk: 2 GiB
+// without 2 GiB of memory).
+export type Content = Buffer | { size: number };
+
+// The file a picker is answered with, in a folder of its own under `home`.
+export function uploadFile(home: string, name: string, content: Content): string {
+  const dir = mkdtempSync(join(home, "upload-"));
+  const path = join(dir, name);
+  if (Buffer.isBuffer(content)) writeFileSync(path, content);
+  else { writeFileSync(path, ""); truncateSync(path, content.size); }
+  return path;
+}
 
 export interface Download { name: string; time: number; bytes: Buffer }
 
@@ -31,7 +44,7 @@ export interface Engine {
   // Text committed at once, as an input method commits a conversion.
   commit(text: string): Promise<void>;
   // Answers the file picker that `open` makes the page show.
-  chooseFile(open: () => Promise<void>, name: string, bytes: Buffer): Promise<void>;
+  chooseFile(open: () => Promise<void>, name: string, content: Content): Promise<void>;
   // What the browser downloaded, in its temporary home, oldest first (a
   // download under a name already there may replace that file).
   downloads(): Promise<Download[]>;

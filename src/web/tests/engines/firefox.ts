@@ -2,10 +2,10 @@
 // get `cancel` from the driver's own picker dismissal unless that is switched
 // off (and from the downloads panel, which is kept shut); downloads go to the
 // browser's temporary home without asking.
-import { mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { rmSync } from "node:fs";
 import { join } from "node:path";
 import puppeteer, { type ElementHandle, type KeyInput } from "puppeteer-core";
-import { type Engine, finishedFiles, findInPage, type Target, temporaryHome } from "./engine";
+import { type Engine, finishedFiles, findInPage, type Target, temporaryHome, uploadFile } from "./engine";
 
 export async function launchFirefox(): Promise<Engine> {
   const home = temporaryHome("firefox");
@@ -53,11 +53,8 @@ export async function launchFirefox(): Promise<Engine> {
     async commit(text) {
       await page.evaluate((t) => { document.execCommand("insertText", false, t); }, text);
     },
-    async chooseFile(open, name, bytes) {
-      const dir = join(home, `upload-${Date.now()}`);
-      mkdirSync(dir);
-      const path = join(dir, name);
-      writeFileSync(path, bytes);
+    async chooseFile(open, name, content) {
+      const path = uploadFile(home, name, content);
       const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 10_000 }), open()]);
       await chooser.accept([path]);
     },

@@ -4,11 +4,11 @@
 // same-origin frame of that width; a file input is answered by sending the
 // file's path to it, as WebDriver does, instead of opening the native picker.
 import { type ChildProcess, spawn } from "node:child_process";
-import { mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
 import { Builder, By, Capabilities, Key, type WebDriver, type WebElement } from "selenium-webdriver";
-import { type Engine, finishedFiles, findInPage, type Target, temporaryHome } from "./engine";
+import { type Engine, finishedFiles, findInPage, type Target, temporaryHome, uploadFile } from "./engine";
 
 const kNarrowest = 447;
 const keys: Record<string, string> = {
@@ -93,11 +93,8 @@ export async function launchWebKit(): Promise<Engine> {
     type: (text) => driver.actions().sendKeys(text).perform(),
     // What an input method hands the page: the whole conversion at once.
     async commit(text) { await run((t) => { document.execCommand("insertText", false, t); }, text); },
-    async chooseFile(open, name, bytes) {
-      const dir = join(home, `upload-${Date.now()}`);
-      mkdirSync(dir);
-      const path = join(dir, name);
-      writeFileSync(path, bytes);
+    async chooseFile(open, name, content) {
+      const path = uploadFile(home, name, content);
       await run(() => {
         const click = HTMLInputElement.prototype.click;
         HTMLInputElement.prototype.click = function (this: HTMLInputElement) {
