@@ -8,8 +8,6 @@
 #define KESTROW_WEB_TEXTS(X) \
   X(kWebYes, "はい") \
   X(kWebNo, "いいえ") \
-  /* the minutes box has no caption of its own; this is its name for screen readers */ \
-  X(kWebMinutesName, "分") \
   /* the browser names the file: one already there under that name gives another name */ \
   X(kWebDownloaded, \
     "保存したデータをダウンロードしました。\n" \

@@ -220,6 +220,39 @@ for (const name of chosen) {
       await e.click(button("保存前のデータに戻す", "OK"));
     });
 
+    test("名前変更 keeps a character the table lacks as an empty position", async () => {
+      await start();
+      await openFile("rename.dsv", demo);
+      await waitValue("LV", (v) => v !== "0");
+      await e.click([["tab", "アイテム・その他設定"]]);
+      const codes = () => [...document.querySelectorAll<HTMLInputElement>("dialog[open] input.code")].map((c) => c.value);
+      const expected: string[][] = [];
+      for (const leave of ["Enter", "Tab", "OK"]) {
+        await e.click([["button", "主人公名の変更"]]);
+        await dialogText("名前変更");
+        await e.click([["dialog", "名前変更"], ["textbox", "名前"]]);
+        await run(e, () => (document.activeElement as HTMLInputElement).select(), null);
+        await e.commit("あ漢い");
+        if (leave === "Enter") {
+          await e.press("Enter");
+          await e.click([["button", "主人公名の変更"]]);
+          await dialogText("名前変更");
+          expected.push(await run(e, codes, null));
+          await e.click(button("名前変更", "キャンセル"));
+          continue;
+        }
+        if (leave === "Tab") { await e.press("Tab"); await e.click(button("名前変更", "OK")); }
+        else await e.click(button("名前変更", "OK"));
+        await e.click([["button", "主人公名の変更"]]);
+        await dialogText("名前変更");
+        expect(await run(e, codes, null)).toEqual(expected[0]);
+        await e.click(button("名前変更", "キャンセル"));
+      }
+      // あ, an empty position, い: what Enter gives.
+      expect(expected[0][1]).toBe("0");
+      expect(expected[0][2]).not.toBe("0");
+    });
+
     test("opens a dropped save and refuses a wrong size at once", async () => {
       await start();
       const dropFile = (f: { name: string; bytes: number[] }) => {
