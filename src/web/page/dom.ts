@@ -23,6 +23,11 @@ export function withoutAccessKey(caption: string): string {
   return caption.replace(/\(&.\)/, "").replace(/&(.)/, "$1");
 }
 
+// The access key of a caption, "ファイル(&F)" -> "F", or "" when it has none.
+export function accessKey(caption: string): string {
+  return /\(&(.)\)/.exec(caption)?.[1] ?? /&(.)/.exec(caption)?.[1] ?? "";
+}
+
 // What a screen reader should call a command: the caption without "...".
 export function commandName(caption: string): string {
   return withoutAccessKey(caption).replace(/\.\.\.$/, "").trim();

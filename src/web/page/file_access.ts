@@ -45,9 +45,12 @@ async function opening(read: () => Promise<OpenedFile | null>): Promise<Opening>
 
 // The window's open dialog filter, "name|*.sav;*.dsv;*nsd", as the endings a
 // browser's picker takes (it knows no "*nsd", so that one becomes ".nsd").
+// The description says what the picker takes: "(*.sav;*.dsv;*.nsd)".
 function filterEndings(filter: string): { name: string; endings: string[] } {
-  const [name, patterns = ""] = filter.split("|");
-  return { name, endings: patterns.split(";").map((p) => p.replace(/^\*\.?/, ".")) };
+  const [caption, patterns = ""] = filter.split("|");
+  const endings = patterns.split(";").map((p) => p.replace(/^\*\.?/, "."));
+  const name = `${caption.replace(/\(.*\)$/, "")}(${endings.map((e) => `*${e}`).join(";")})`;
+  return { name, endings };
 }
 
 // The open dialog's filter, with every other file still choosable: what is

@@ -74,6 +74,7 @@ export class MainWindow {
     const file = this.menu.addMenu(T.MenuFile);
     this.menuOpen = file(T.MenuOpen, { shortcut: "Control+O" }, () => void this.menuOpenClick());
     this.menuSave = file(T.MenuSave, { shortcut: "Control+S" }, () => void this.menuSaveClick());
+    this.menu.addSeparator(0);
     this.menuKeepVersions = file(T.MenuKeepVersions, { checkable: true }, () =>
       localStorage.setItem(kKeepVersionsKey, String(this.menuKeepVersions.checked)));
     this.menuKeepVersions.checked = localStorage.getItem(kKeepVersionsKey) !== "false";
@@ -331,8 +332,8 @@ export class MainWindow {
       if (this.keepVersions()) {
         try {
           await keepVersion(file.name, now.bytes, this.tables.versionsKept);
-        } catch (e) {
-          await this.reportError(`${T.MsgVersionNotKept}\n${String(e)}\n${T.TurnOffVersionsHint}`);
+        } catch {
+          await this.reportError(`${T.MsgVersionNotKept}\n${T.TurnOffVersionsHint}`);
           return;
         }
       }
@@ -341,8 +342,8 @@ export class MainWindow {
         await writeInPlace(handle, pieces);
         const back = await readHandle(handle);
         if (!sameBytes(back.bytes, expected)) throw new Error("read-back");
-      } catch (e) {
-        await this.reportError(`${T.MsgWriteFailed}\n${String(e)}`);
+      } catch {
+        await this.reportError(T.MsgWriteFailed);
         return;
       }
       this.session.saved(expected);
@@ -358,8 +359,8 @@ export class MainWindow {
     if (this.keepVersions()) {
       try {
         await keepVersion(file.name, file.bytes, this.tables.versionsKept);
-      } catch (e) {
-        await this.reportError(`${this.T.MsgVersionNotKept}\n${String(e)}\n${this.T.TurnOffVersionsHint}`);
+      } catch {
+        await this.reportError(`${this.T.MsgVersionNotKept}\n${this.T.TurnOffVersionsHint}`);
         return;
       }
     }
@@ -396,18 +397,20 @@ export class MainWindow {
       this.finishEdits();
       const versions = await listVersions(target.name);
       if (!versions.length) { await report(T.RestoreCaption, T.RestoreNoVersions, T.Ok); return; }
-      const chosen = await restoreDialog(this.core, T, target.name, versions);
+      // A damaged version is listed as such, never with what its altered bytes say.
+      const checked = await Promise.all(versions.map((v) => readVersion(v)));
+      const chosen = await restoreDialog(this.core, T, target.name, versions, checked.map((c) => "error" in c));
       if (!chosen) return;
-      const read = await readVersion(chosen);
-      if ("error" in read) { await this.reportError(arg(T.RestoreReadFailed, read.error)); return; }
+      const read = checked[versions.indexOf(chosen)];
+      if ("error" in read) { await this.reportError(T.MsgVersionDamaged); return; }
       if (target.handle && await mayWrite(target.handle)) {
         try {
           const now = await readHandle(target.handle);
           if (this.keepVersions()) await keepVersion(target.name, now.bytes, this.tables.versionsKept);
           await writeInPlace(target.handle, [{ position: 0, data: read.bytes }], true);
           await this.openSaveFile(await readHandle(target.handle));
-        } catch (e) {
-          await this.reportError(`${T.MsgWriteFailed}\n${String(e)}`);
+        } catch {
+          await this.reportError(T.MsgWriteFailed);
         }
         return;
       }

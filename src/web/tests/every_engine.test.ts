@@ -253,6 +253,41 @@ for (const name of chosen) {
       expect(expected[0][2]).not.toBe("0");
     });
 
+    test("menus show their access keys and stay on screen; grids are one Tab stop", async () => {
+      await start();
+      await openFile("menus.dsv", demo);
+      await waitValue("LV", (v) => v !== "0");
+      const menu = () => {
+        const list = document.querySelector<HTMLElement>("[role=menu]:not([hidden])");
+        const r = list?.getBoundingClientRect();
+        return list && r ? { name: list.getAttribute("aria-label"), left: r.left, right: r.right,
+                             width: document.documentElement.clientWidth,
+                             separators: list.querySelectorAll("[role=separator]").length } : null;
+      };
+      expect((await read(e, [["menuitem", "ファイル"]]))?.text).toBe("ファイル(F)");
+      await e.press("Alt+f");
+      expect(await run(e, menu, null)).toMatchObject({ name: "ファイル", separators: 1 });
+      await e.press("Escape");
+      // The status grid shows every row at 1280×800.
+      expect(await run(e, () => {
+        const g = document.querySelector<HTMLElement>("[role=region][aria-label=ステータス]")!;
+        return g.scrollHeight - g.clientHeight;
+      }, null)).toBeLessThanOrEqual(0);
+      await e.click(box("LV"));
+      await e.press("ArrowDown");
+      expect(await run(e, () => document.activeElement?.getAttribute("aria-label"), null)).toBe("EXP");
+      await e.press("Tab");
+      expect(await run(e, () => document.activeElement?.closest("[role=region]"), null)).toBeNull();
+      await start(360, 740);
+      for (const name of ["ファイル", "編集", "セーブ選択", "その他"]) {
+        await e.click([["menuitem", name]]);
+        const m = await run(e, menu, null);
+        expect(m?.left).toBeGreaterThanOrEqual(0);
+        expect(m?.right).toBeLessThanOrEqual(m!.width);
+        await e.press("Escape");
+      }
+    });
+
     test("opens a dropped save and refuses a wrong size at once", async () => {
       await start();
       const dropFile = (f: { name: string; bytes: number[] }) => {

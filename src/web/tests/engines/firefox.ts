@@ -27,6 +27,9 @@ export async function launchFirefox(): Promise<Engine> {
     },
   });
   const page = await browser.newPage();
+  // A flow that loads the page again means to leave it: the question that
+  // unsaved edits ask is answered so (the driver would wait on it for good).
+  page.on("dialog", (d) => { if (d.type() === "beforeunload") void d.accept(); });
   const find = async (target: Target) => {
     const handle = (await page.waitForFunction(findInPage, { timeout: 10_000 }, target)).asElement() as ElementHandle<Element> | null;
     if (!handle) throw new Error(`not found: ${JSON.stringify(target)}`);
