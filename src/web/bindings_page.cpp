@@ -3,7 +3,6 @@
 // before a file is read at all), and the kept versions' SHA-256 (which
 // crypto.subtle does not offer over plain http).
 #include <emscripten/bind.h>
-#include <emscripten/val.h>
 
 #include <cstdint>
 #include <string>
@@ -12,28 +11,32 @@
 #include "fields/entry_rules.h"
 #include "format/file_layout.h"
 #include "format/sha256.h"
-
-using emscripten::val;
+#include "js_types.h"
 
 namespace kestrow::web {
-namespace {
 
-val TypedDigitsOrNull(const std::string& text) {
+// What a numeric box takes of typed or pasted text; nothing when `taken` is false.
+struct TypedText {
+  bool taken;
+  std::string digits;
+};
+
+TypedText TypedDigitsOf(const std::string& text) {
   const auto digits = TypedDigits(text);
-  return digits ? val(*digits) : val::null();
+  return {digits.has_value(), digits.value_or("")};
 }
 
 bool FileSizeQualifies(double size) { return size >= 0 && SizeQualifies(static_cast<std::uint64_t>(size)); }
 
-std::string Sha256OfBytes(const val& bytes) {
-  const auto data = emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
-  return Sha256Hex(data);
+std::string Sha256OfBytes(const JsBytes& bytes) {
+  return Sha256Hex(emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes));
 }
 
-}  // namespace
-
 EMSCRIPTEN_BINDINGS(kestrow_page) {
-  emscripten::function("typedDigits", &TypedDigitsOrNull);
+  emscripten::value_object<TypedText>("TypedText")
+      .field("taken", &TypedText::taken)
+      .field("digits", &TypedText::digits);
+  emscripten::function("typedDigits", &TypedDigitsOf);
   emscripten::function("fileSizeQualifies", &FileSizeQualifies);
   emscripten::function("sha256", &Sha256OfBytes);
 }

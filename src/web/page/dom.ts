@@ -51,6 +51,11 @@ export function setEnabled(e: HTMLElement, enabled: boolean): void {
 // Only digits may be typed or pasted, as the core's rule reads them (an input
 // method's full-width digits are digits); anything else is refused whole, and
 // what is longer than the box is cut by its length.
+function taken(core: Core, text: string): string | null {
+  const t = core.typedDigits(text);
+  return t.taken ? t.digits : null;
+}
+
 export function digitsOnly(input: HTMLInputElement, core: Core): void {
   const put = (digits: string) => {
     const start = input.selectionStart ?? input.value.length;
@@ -61,14 +66,14 @@ export function digitsOnly(input: HTMLInputElement, core: Core): void {
   };
   input.addEventListener("beforeinput", (e) => {
     if (e.data == null || !e.cancelable) return;
-    const digits = core.typedDigits(e.data);
+    const digits = taken(core, e.data);
     if (digits === e.data) return;
     e.preventDefault();
     if (digits !== null) put(digits);
   });
   input.addEventListener("paste", (e) => {
     const text = e.clipboardData?.getData("text") ?? "";
-    const digits = core.typedDigits(text);
+    const digits = taken(core, text);
     if (digits === text) return;
     e.preventDefault();
     if (digits !== null) put(digits);
@@ -79,7 +84,7 @@ export function digitsOnly(input: HTMLInputElement, core: Core): void {
   input.addEventListener("focus", () => { before = input.value; });
   input.addEventListener("input", (e) => {
     if ((e as InputEvent).isComposing) return;
-    const digits = core.typedDigits(input.value);
+    const digits = taken(core, input.value);
     if (digits === null) input.value = before;
     else if (digits !== input.value) input.value = digits.slice(0, input.maxLength >= 0 ? input.maxLength : undefined);
     before = input.value;

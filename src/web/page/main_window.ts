@@ -3,7 +3,7 @@
 // the window's order (open: the three Shows; slot switch: the three Commits
 // into the slot being left, then the Shows; save: the Commits, then the
 // completion flags), so the same steps give the same bytes.
-import { arg, Box, type Core, type SaveSession, type Tables } from "./core";
+import { arg, Box, type Core, type FilePiece, type SaveSession, type Tables, type Texts } from "./core";
 import { CharacterPage } from "./character_page";
 import { ask, dialogOpen, report } from "./dialogs";
 import { commandName, el, setEnabled } from "./dom";
@@ -19,7 +19,7 @@ import { keepVersion, listVersions, readVersion, setHasher } from "./versions";
 
 const kKeepVersionsKey = "keepVersions";
 
-interface Piece { position: number; data: Uint8Array }
+type Piece = FilePiece;
 
 export class MainWindow {
   readonly element: HTMLElement;
@@ -51,7 +51,7 @@ export class MainWindow {
   readonly items: ItemPage;
 
   constructor(private readonly core: Core, private readonly tables: Tables,
-              private readonly T: Record<string, string>) {
+              private readonly T: Texts) {
     this.session = new core.SaveSession();
     setSizeRule((size) => core.fileSizeQualifies(size));
     setHasher((bytes) => core.sha256(bytes));
@@ -528,11 +528,8 @@ export class MainWindow {
 
   private showProgress(): void {
     const p = this.session.progress(this.slot);
-    const b = this.items.boxes;
-    b[Box.Money].text = String(p.money);
-    b[Box.Hours].text = String(p.hours);
-    b[Box.Minutes].text = String(p.minutes);
-    b[Box.Actions].text = String(p.actions);
+    // The boxes' tags are the scalar fields' places in the core's table.
+    p.scalars.forEach((value, tag) => { this.items.boxes[tag].text = String(value); });
     this.heroName = p.heroName;
     this.items.editCharaName.value = p.heroNameText;
     p.party.forEach((member, c) => { this.items.members[c].checked = member; });
