@@ -17,6 +17,9 @@
   X(kWebDropNoFile, \
     "ドロップされたファイルをこのブラウザーからは読み込めませんでした。\n" \
     "ファイル → ファイルを開く から開いてください。") \
+  /* a one-line notice when a newer build of the page has been fetched */ \
+  X(kWebUpdateReady, "新しい版を使えます。") \
+  X(kWebUpdateReload, "読み込み直す") \
   X(kWebFramed, "このページは、ほかのサイトの中では動きません。") \
   X(kWebVersionsHere, \
     "保管した変更前のデータは、このブラウザーの中にだけあります。" \

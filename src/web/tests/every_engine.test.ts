@@ -3,15 +3,31 @@
 // kept versions, a start with no network, and a 360-pixel phone. One set of
 // flows; what differs between engines lives in tests/engines/. The engine is
 // KESTROW_ENGINE (each has its own CTest test), or all three.
+import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { expect, test } from "@playwright/test";
 import {
   type Download, type Engine, type EngineName, engineNames, launch, read, run, type Target, until,
 } from "./engines/engine";
-import { Site } from "./engines/site";
+import { builtSite, Site } from "./engines/site";
 import { cliSet, demoBytes, withSize } from "./support";
 
 const demo = demoBytes();
 const chosen = process.env.KESTROW_ENGINE ? [process.env.KESTROW_ENGINE as EngineName] : engineNames;
+
+// A new build over the old one in `dir`: its script changed, so the script's
+// name, the page that names it and the service worker's list change with it,
+// as the build writes them.
+function deployNewBuild(dir: string): string {
+  const script = readdirSync(dir).find((f) => /^main\.[0-9a-f]{10}\.js$/.test(f))!;
+  const next = script.replace(/[0-9a-f]{10}/, "0123456789");
+  writeFileSync(join(dir, next), `${readFileSync(join(dir, script), "utf8")}\n// next build\n`);
+  rmSync(join(dir, script));
+  for (const f of ["index.html", "sw.js"])
+    writeFileSync(join(dir, f), readFileSync(join(dir, f), "utf8").replaceAll(script, next).replace(/kestrowmanda-[0-9a-f]{16}/, "kestrowmanda-0123456789abcdef"));
+  return next;
+}
 
 const menuItem = (menu: string, name: string): Target => [["menu", menu], ["menuitem", name]];
 const button = (dialog: string, name: string): Target => [["dialog", dialog], ["button", name]];
@@ -336,6 +352,40 @@ for (const name of chosen) {
         await waitValue("LV", (v) => v !== "0");
       } finally {
         await site.start();
+      }
+    });
+
+    test("a new build deployed over an old one under ordinary caching", async () => {
+      const dir = mkdtempSync(join(tmpdir(), "kestrow-deploy-"));
+      cpSync(builtSite, dir, { recursive: true });
+      const hosted = new Site(dir, "public, max-age=600");
+      await hosted.start();
+      const scriptNow = () => [...document.scripts].map((s) => s.src.split("/").pop()).join(" ");
+      try {
+        // Another app of the same origin keeps its cache.
+        await e.load(new URL("elsewhere", hosted.url).href, 1280, 800);
+        await run(e, async () => { await (await caches.open("another-app")).put("/x", new Response("x")); }, null);
+        await e.load(hosted.url, 1280, 800);
+        await until(e, () => document.body.dataset.ready === "true", null, "the page");
+        await until(e, () => navigator.serviceWorker.controller !== null, null, "the service worker");
+        const next = deployNewBuild(dir);
+        // The page open meanwhile learns of it in one line, and its button loads the new build.
+        await run(e, async () => { await (await navigator.serviceWorker.getRegistration())?.update(); }, null);
+        await until(e, () => document.querySelector(".update-notice")?.textContent ?? "", null, "the notice");
+        await e.click([["status", "新しい版を使えます。読み込み直す"], ["button", "読み込み直す"]]);
+        await until(e, (n) => [...document.scripts].some((s) => s.src.endsWith(n)) && document.body.dataset.ready === "true",
+                    next, "the new build");
+        expect(await run(e, async () => (await caches.keys()).includes("another-app"), null)).toBe(true);
+        // Offline, by either name of the page, the new build starts.
+        await hosted.stop();
+        for (const path of ["", "index.html"]) {
+          await e.load(new URL(path, hosted.url).href, 1280, 800);
+          await until(e, () => document.body.dataset.ready === "true", null, `the page offline at /${path}`);
+          expect(await run(e, scriptNow, null)).toContain(next);
+        }
+      } finally {
+        await hosted.stop();
+        rmSync(dir, { recursive: true, force: true });
       }
     });
 

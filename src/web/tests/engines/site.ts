@@ -5,15 +5,18 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const site = process.env.KESTROW_WEB_SITE ?? join(here, "../../../../build-web/site");
+export const builtSite = process.env.KESTROW_WEB_SITE ?? join(here, "../../../../build-web/site");
 
 export class Site {
+  // A folder served as it is, with the Cache-Control given (no-cache by default).
+  constructor(private readonly dir = builtSite, private readonly cacheControl?: string) {}
+
   private server: ChildProcess | null = null;
   url = "";
   private port = 0;
 
   async start(): Promise<void> {
-    const server = spawn(process.execPath, [join(here, "../../serve.mjs"), site, String(this.port)],
+    const server = spawn(process.execPath, [join(here, "../../serve.mjs"), this.dir, String(this.port), ...(this.cacheControl ? [this.cacheControl] : [])],
                          { stdio: ["ignore", "pipe", "inherit"] });
     this.url = await new Promise<string>((resolve, reject) => {
       server.stdout!.once("data", (d) => resolve(String(d).trim()));
