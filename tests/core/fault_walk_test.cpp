@@ -426,8 +426,11 @@ class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<F
     request = SaveRequest{};
     request.slot = c.slot;
     request.writeCommon = c.common;
-    request.overwriteChanged = out.state == WriteState::PossiblyDamaged;
-    const SaveOutcome again = SaveSlot(path_, baseline, attempt, request, medium_->Ops());
+    SaveOutcome again = SaveSlot(path_, baseline, attempt, request, medium_->Ops());
+    if (out.state == WriteState::PossiblyDamaged && again.problem.error == FileError::FileChanged) {
+      request.consent = again.consent;
+      again = SaveSlot(path_, baseline, attempt, request, medium_->Ops());
+    }
     EXPECT_TRUE(again.problem.ok()) << again.problem.detail;
     EXPECT_EQ(medium_->Read(path_), expectedNew_);
     return done;
