@@ -6,7 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "fields/progress.h"
 
 namespace kestrow {
 
@@ -17,9 +21,16 @@ std::int32_t TextToInt(std::string_view text);
 // Digits of the decimal form of value: how many a user needs to type it.
 int DecimalDigits(std::uint32_t value);
 
-// The five numeric entry boxes, by the Tag that tells the shared handlers apart.
-enum EntryBox : int { kMoneyBox = 0, kHoursBox = 1, kMinutesBox = 2, kActionsBox = 3, kBulkCountBox = 4 };
-inline constexpr std::size_t kEntryBoxCount = 5;
+// The five numeric entry boxes, by the Tag that tells the shared handlers apart:
+// one per scalar field, in its table's order, then the bulk count.
+enum EntryBox : int {
+  kMoneyBox = static_cast<int>(Scalar::Money),
+  kHoursBox = static_cast<int>(Scalar::Hours),
+  kMinutesBox = static_cast<int>(Scalar::Minutes),
+  kActionsBox = static_cast<int>(Scalar::Actions),
+  kBulkCountBox = static_cast<int>(kScalarCount),
+};
+inline constexpr std::size_t kEntryBoxCount = kScalarCount + 1;
 
 // The largest value of a box; the bulk count follows the shown inventory category.
 std::uint32_t EntryBoxMaximum(int tag, std::size_t category);
@@ -31,6 +42,12 @@ std::int64_t EntryBoxValue(int tag, std::string_view text, std::size_t category)
 // A finished grid cell: negative numbers and text that is no number become 0,
 // numbers above the row's maximum the maximum.
 std::uint32_t ClampCellText(std::string_view text, std::uint32_t maximum);
+
+// What a numeric box or cell takes of typed or pasted text: its digits, with
+// full-width digits (what a Japanese input method commits, which a page
+// cannot switch off as the window does) read as digits and the line ends a
+// copied cell carries dropped. Anything else refuses the whole text.
+std::optional<std::string> TypedDigits(std::string_view utf8);
 
 // A rename dialog code box: a name index, at most the last of the table.
 int NameCodeValue(std::string_view text);

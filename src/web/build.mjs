@@ -1,6 +1,7 @@
-// Builds the page into a static folder: type-checks and bundles the
-// TypeScript, copies the core module, the static files and the icons, and
-// writes the service worker's file list. Usage: node build.mjs CORE_DIR SITE_DIR
+// Builds the page into a static folder: generates the page's types of the
+// core (core_types.mjs), type-checks and bundles the TypeScript, copies the
+// core module, the static files and the icons, and writes the service
+// worker's file list. Usage: node build.mjs CORE_DIR SITE_DIR
 //
 // It runs on Node.js 18 (Debian 12's) and needs no browser. The site is made
 // in a folder beside SITE_DIR and put in its place only once complete: a
@@ -12,6 +13,7 @@ import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSy
 import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import * as esbuild from "esbuild";
+import { writeCoreTypes } from "./core_types.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 // A failure is said in one line (tsc and esbuild have printed theirs above it).
@@ -23,6 +25,9 @@ process.setUncaughtExceptionCaptureCallback((e) => {
 const [coreDir, finalDir] = process.argv.slice(2).map((p) => resolve(p));
 if (!coreDir || !finalDir) throw new Error("usage: node build.mjs CORE_DIR SITE_DIR");
 
+// The page's types of the core, from the binding files, before the check
+// that holds the page to them.
+writeCoreTypes();
 execFileSync(process.execPath, [join(here, "node_modules/typescript/bin/tsc"), "-p", here], { stdio: "inherit" });
 
 // The icon's PNGs are drawn from the SVG by draw_icons.mjs and kept as files.
@@ -51,22 +56,42 @@ for (const name of readdirSync(join(here, "static"))) {
 }
 copyFileSync(icon, join(siteDir, "icon.svg"));
 for (const size of [192, 512]) copyFileSync(join(here, "icons", `icon-${size}.png`), join(siteDir, `icon-${size}.png`));
-for (const name of ["kestrow_core.js", "kestrow_core.wasm"]) copyFileSync(join(coreDir, name), join(siteDir, name));
-
-await esbuild.build({
+// The page's own files are named by their contents (main.1a2b3c4d5e.js): a
+// name never stands for two builds, so no cache, the browser's or the
+// service worker's, can hand out a file of another build under it.
+const hashed = new Map();
+const named = (name, bytes) => {
+  const dot = name.lastIndexOf(".");
+  const out = `${name.slice(0, dot)}.${createHash("sha256").update(bytes).digest("hex").slice(0, 10)}${name.slice(dot)}`;
+  writeFileSync(join(siteDir, out), bytes);
+  hashed.set(name, out);
+  return out;
+};
+const wasm = named("kestrow_core.wasm", readFileSync(join(coreDir, "kestrow_core.wasm")));
+const coreModule = named("kestrow_core.js",
+  Buffer.from(readFileSync(join(coreDir, "kestrow_core.js"), "utf8").replaceAll('"kestrow_core.wasm"', `"${wasm}"`)));
+const bundled = await esbuild.build({
   entryPoints: [join(here, "page/main.ts")],
-  outfile: join(siteDir, "main.js"),
   bundle: true,
   format: "esm",
   target: "es2022",
   minify: true,
-  external: ["./kestrow_core.js"],
+  write: false,
+  define: { KESTROW_CORE_MODULE: JSON.stringify(`./${coreModule}`) },
+  external: [`./${coreModule}`],
   logLevel: "warning",
 });
+named("main.js", bundled.outputFiles[0].contents);
+named("style.css", readFileSync(join(siteDir, "style.css")));
+rmSync(join(siteDir, "style.css"));
+let html = readFileSync(join(siteDir, "index.html"), "utf8");
+for (const [name, out] of hashed) html = html.replaceAll(`"${name}"`, `"${out}"`);
+writeFileSync(join(siteDir, "index.html"), html);
 
-const files = readdirSync(siteDir).sort();
-const version = createHash("sha256");
-for (const f of files) version.update(f).update(readFileSync(join(siteDir, f)));
+// What the service worker keeps: what the page needs to start, and the
+// manifest; not the icons a home screen asks for (the browser fetches them
+// when it installs the page, and the page never shows them).
+const kept = ["./", "./index.html", "./manifest.webmanifest", "./icon.svg", ...[...hashed.values()].map((f) => `./${f}`)];
 await esbuild.build({
   entryPoints: [join(here, "page/sw.ts")],
   outfile: join(siteDir, "sw.js"),
@@ -75,8 +100,9 @@ await esbuild.build({
   target: "es2022",
   minify: true,
   define: {
-    KESTROW_FILES: JSON.stringify(["./", ...files.filter((f) => f !== "index.html").map((f) => `./${f}`)]),
-    KESTROW_VERSION: JSON.stringify(version.digest("hex").slice(0, 16)),
+    KESTROW_FILES: JSON.stringify(kept),
+    KESTROW_HASHED: JSON.stringify([...hashed.values()].map((f) => `./${f}`)),
+    KESTROW_VERSION: JSON.stringify(createHash("sha256").update(html).digest("hex").slice(0, 16)),
   },
   logLevel: "warning",
 });

@@ -1,80 +1,18 @@
-// The WebAssembly core as the page sees it: the types of what the bindings
-// hand over. Every table, limit and rule comes from there.
+// The WebAssembly core as the page sees it. Its types (core_api.ts) are
+// generated from the binding files and the text tables by core_types.mjs
+// before every type check, so a name the bindings do not register does not
+// compile. Every table, limit and rule comes from there.
+import type { Core } from "./core_api";
 
-export interface StatusRow { label: string; max: number; digits: number }
-export interface EquipPart { label: string; entries: string[] }
-export interface Category { label: string; max: number; digits: number; names: string[] }
-
-export interface Tables {
-  status: StatusRow[];
-  equipParts: EquipPart[];
-  characterEntries: string[];
-  characterNames: string[];
-  categories: Category[];
-  entryBoxDigits: number[];
-  heroNameLength: number;
-  nameCodeDigits: number;
-  nameTextByteLimit: number;
-  slotCount: number;
-  versionsKept: number;
-  itemCategory: number;
-  emptyOpenCode: number;
-  regions: { header: number; common: number; slot1: number; slot2: number };
-  skillOperations: number;
-  presets: number;
-}
-
-export interface Progress {
-  money: number;
-  hours: number;
-  minutes: number;
-  actions: number;
-  heroName: number[];
-  heroNameText: string;
-  party: boolean[];
-}
-
-export interface SaveSession {
-  open(name: string, bytes: Uint8Array): number;
-  present(slot: number): boolean;
-  firstPresentSlot(): number;
-  statuses(slot: number, character: number): number[];
-  equipment(slot: number, character: number): number[];
-  commitCharacter(slot: number, character: number, cells: string[], lists: number[], skillOperation: number): void;
-  counts(slot: number, category: number): number[];
-  commitCounts(slot: number, category: number, cells: string[]): void;
-  progress(slot: number): Progress;
-  commitProgress(slot: number, boxes: string[], heroName: number[], party: boolean[]): void;
-  // The completion flags and checksums applied; the bytes to write and where.
-  prepareSave(slot: number, flags: boolean[]): { position: number; data: Uint8Array }[];
-  saved(file: Uint8Array): void;
-  changedRegions(file: Uint8Array): number;
-  delete(): void;
-}
-
-export interface Core {
-  tables(): Tables;
-  texts(): Record<string, string>;
-  openProblemText(code: number): string;
-  preset(preset: number): number[];
-  entryBoxShown(tag: number, text: string, category: number): string;
-  cellShown(text: string, maximum: number): string;
-  nameCodeShown(text: string): string;
-  nameTextToIndices(text: string): number[];
-  indicesToNameText(codeTexts: string[]): string;
-  nameTextBytes(text: string): number;
-  // Each slot's summary line, empty when the bytes hold no save.
-  slotSummaryTexts(name: string, bytes: Uint8Array): string[];
-  SaveSession: new () => SaveSession;
-}
-
-// The entry boxes by the tag the core's rule tells them apart by.
-export const enum Box { Money = 0, Hours = 1, Minutes = 2, Actions = 3, BulkCount = 4 }
+export type * from "./core_api";
+export { Box } from "./core_api";
 
 type Factory = (options?: object) => Promise<Core>;
+// The core module's name, by its contents, written in by the build.
+declare const KESTROW_CORE_MODULE: string;
 
 export async function loadCore(): Promise<Core> {
-  const url = new URL("./kestrow_core.js", import.meta.url).href;
+  const url = new URL(KESTROW_CORE_MODULE, import.meta.url).href;
   const module = (await import(/* @vite-ignore */ url)) as { default: Factory };
   return module.default();
 }

@@ -1,13 +1,13 @@
 // 名前変更: the hero name as text or as six codes. The two sides are brought
 // into agreement by the core when the focus leaves either; Enter commits from
 // either side, キャンセル and Esc leave the window's name alone.
-import type { Core, Tables } from "./core";
+import type { Core, Tables, Texts } from "./core";
 import { digitsOnly, el, labelName, newId } from "./dom";
 import { showModal } from "./dialogs";
 
 export interface RenameResult { indices: number[]; text: string }
 
-export function renameDialog(core: Core, tables: Tables, T: Record<string, string>,
+export function renameDialog(core: Core, tables: Tables, T: Texts,
                              indices: number[], text: string): Promise<RenameResult | null> {
   return new Promise((resolve) => {
     const titleId = newId("caption");
@@ -21,7 +21,7 @@ export function renameDialog(core: Core, tables: Tables, T: Record<string, strin
         type: "text", inputmode: "numeric", maxlength: tables.nameCodeDigits, autocomplete: "off",
         "aria-label": `${labelName(T.LblNm3)} ${p + 1}`, value: String(v), class: "code",
       });
-      digitsOnly(box);
+      digitsOnly(box, core);
       box.addEventListener("input", () => {
         const shown = core.nameCodeShown(box.value);
         if (shown !== box.value) box.value = shown;
@@ -43,10 +43,18 @@ export function renameDialog(core: Core, tables: Tables, T: Record<string, strin
       if (value !== editSetName.value) { editSetName.value = value; editSetName.setSelectionRange(cursor, cursor); }
     });
 
+    // The text side is converted once per edit: the text the codes give back
+    // leaves out a character the table lacks, and converting that text again
+    // (change and then blur) would move the later characters forward.
+    let converted = text;  // the window shows the name its codes give
     const nameTextToIndices = () => {
+      if (editSetName.value === converted) return;
       core.nameTextToIndices(editSetName.value).forEach((v, p) => { codes[p].value = String(v); });
     };
-    const indicesToNameText = () => { editSetName.value = core.indicesToNameText(codes.map((c) => c.value)); };
+    const indicesToNameText = () => {
+      editSetName.value = core.indicesToNameText(codes.map((c) => c.value));
+      converted = editSetName.value;
+    };
     let result: RenameResult | null = null;
     const commitName = () => {
       result = { indices: codes.map((c) => Number(core.nameCodeShown(c.value))), text: editSetName.value };

@@ -1,6 +1,6 @@
 // 保存前のデータに戻す: the kept versions of one file, newest first, with each
 // slot's hero name, play time and money; one is chosen to be put back.
-import { arg, type Core } from "./core";
+import { arg, type Core, type Texts } from "./core";
 import { el, newId } from "./dom";
 import { showModal } from "./dialogs";
 import type { KeptVersion } from "./versions";
@@ -13,8 +13,8 @@ export function versionTime(ms: number): string {
     `${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}`;
 }
 
-export function restoreDialog(core: Core, T: Record<string, string>, fileName: string,
-                              versions: KeptVersion[]): Promise<KeptVersion | null> {
+export function restoreDialog(core: Core, T: Texts, fileName: string,
+                              versions: KeptVersion[], damaged: boolean[]): Promise<KeptVersion | null> {
   return new Promise((resolve) => {
     const titleId = newId("caption");
     const dialog = el("dialog", { "aria-labelledby": titleId, class: "box restore-dialog" });
@@ -28,8 +28,9 @@ export function restoreDialog(core: Core, T: Record<string, string>, fileName: s
     const radios = versions.map((v, i) => {
       const id = newId("v");
       const radio = el("input", { type: "radio", name: group, id, checked: i === 0 });
-      const texts = core.slotSummaryTexts(v.name, new Uint8Array(v.bytes));
-      const cells = texts.length ? texts.map((t) => el("td", {}, t)) : [el("td", { colspan: 2 }, T.RestoreNotASave)];
+      const texts = damaged[i] ? [] : core.slotSummaryTexts(v.name, new Uint8Array(v.bytes));
+      const cells = texts.length ? texts.map((t) => el("td", {}, t))
+        : [el("td", { colspan: 2 }, damaged[i] ? T.RestoreDamaged : T.RestoreNotASave)];
       body.append(el("tr", {}, el("td", {}, radio, el("label", { for: id }, versionTime(v.time))), ...cells));
       return radio;
     });
