@@ -2,7 +2,7 @@
 // the gzipped size of what the page loads, the time from navigation to a
 // usable page against a blank page served the same way, and the time of an
 // edit-and-save (commit, checksum, re-read, compare, keep a version, write).
-// Usage: node measure.mjs SITE_DIR DEMO_SAVE
+// Usage: bash scripts/web-node.sh src/web/measure.mjs SITE_DIR DEMO_SAVE (Playwright needs Node 20+)
 import { spawn } from "node:child_process";
 import { cpSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
