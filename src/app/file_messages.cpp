@@ -35,6 +35,8 @@ QString ProblemText(const FileProblem& problem, FileChange change) {
       return WithReason(texts::kMsgVersionNotKept, problem.detail) + QLatin1Char('\n') +
              Text(texts::kTurnOffVersionsHint);
     case FileError::VersionDamaged: return WithReason(texts::kMsgVersionDamaged, problem.detail);
+    case FileError::VersionGone: return WithReason(texts::kMsgVersionGone, problem.detail);
+    case FileError::VersionUnreadable: return WithReason(texts::kMsgVersionUnreadable, problem.detail);
     case FileError::StoreDamaged: return WithReason(texts::kMsgStoreDamaged, problem.detail);
     case FileError::None: break;
   }

@@ -44,12 +44,6 @@ OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& o
   }
   const std::size_t b = ImageOffsetFor(path, size);
 
-  // A copied save is often read-only; make it writable for the later save.
-  // Failing here is not fatal: the save will report that it cannot write.
-  // Only for editing: looking into a file must not change it, not even its mode.
-  struct ::stat st {};
-  if (purpose == OpenPurpose::Edit && ops.Stat(path, &st) == 0 && (st.st_mode & S_IWUSR) == 0)
-    (void)ops.Chmod(path, (st.st_mode & 07777) | S_IWUSR);
 
   // Whether the name itself is a link decides how the save may open it again.
   struct ::stat lst {};
@@ -116,6 +110,12 @@ OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& o
     result.problem = FileProblem{FileError::NoSlot, "neither slot holds a saved game"};
     return result;
   }
+  // A copied save is often read-only; make it writable for the later save,
+  // once it is known to be one (a file refused keeps its mode). Failing here
+  // is not fatal: the save will report that it cannot write. Only for
+  // editing: looking into a file must not change it, not even its mode.
+  if (purpose == OpenPurpose::Edit && (fst.st_mode & S_IWUSR) == 0)
+    (void)ops.Chmod(path, (fst.st_mode & 07777) | S_IWUSR);
   save.baseline.identity = IdentityOf(fst);
   save.baseline.pathWasSymlink = S_ISLNK(lst.st_mode);
   save.baseline.fileSize = size;

@@ -475,9 +475,14 @@ RestoreOutcome RestoreVersion(const std::string& path, VersionStore& store, cons
     out.problem = Problem(error, std::move(detail));
     return out;
   };
-  if (version.damaged()) return fail(FileError::VersionDamaged, version.detail);
+  const auto damaged = [](VersionDamage d) {
+    return d == VersionDamage::Gone         ? FileError::VersionGone
+           : d == VersionDamage::Unreadable ? FileError::VersionUnreadable
+                                            : FileError::VersionDamaged;
+  };
+  if (version.damaged()) return fail(damaged(version.damage), version.detail);
   const VersionBytes wanted = store.Read(version);
-  if (wanted.damage != VersionDamage::None) return fail(FileError::VersionDamaged, wanted.detail);
+  if (wanted.damage != VersionDamage::None) return fail(damaged(wanted.damage), wanted.detail);
   const std::vector<std::uint8_t>& bytes = wanted.bytes;
 
   // Where the name leads: a regular file is written over, nothing at all is

@@ -124,6 +124,8 @@
   X(kMsgNoVersionToRestore, "変更前のデータは保管されていません。") \
   X(kMsgRestoreFromVersion, "保管した変更前のデータ（%1）から元に戻せます。") \
   X(kMsgVersionDamaged, "選んだ保存前のデータは壊れているため、戻せませんでした。") \
+  X(kMsgVersionGone, "選んだ保存前のデータは、ほかのプログラムに消されたため、戻せませんでした。") \
+  X(kMsgVersionUnreadable, "選んだ保存前のデータを読み込めなかったため、戻せませんでした。") \
   X(kMsgStoreDamaged, "保存前のデータの保管場所が壊れているため、保管したデータを読み込めませんでした。") \
   /* kept versions */ \
   X(kRestoreCaption, "保存前のデータに戻す") \

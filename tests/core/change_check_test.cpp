@@ -165,7 +165,7 @@ TEST_P(ChangedFile, ToldApart) {
       expected[s.path.filename().string()] = s.Saved(left.at(s.path.filename().string()));
       // The version is the file as the save found it, the other writer's bytes included.
       ASSERT_TRUE(out.kept.has_value());
-      EXPECT_EQ(test::ReadFile(out.kept->file), left.at(s.path.filename().string()));
+      EXPECT_EQ(test::KeptBytes(*out.kept), left.at(s.path.filename().string()));
     } else {
       EXPECT_EQ(out.problem.error, FileError::FileChanged) << out.problem.detail;
       EXPECT_EQ(out.change.change, c.expected);
