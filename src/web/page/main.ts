@@ -35,7 +35,13 @@ async function start(): Promise<void> {
   });
   document.body.dataset.ready = "true";
   performance.mark("kestrow-usable");
-  if ("serviceWorker" in navigator && location.protocol !== "file:") void keepForOffline(T);
+  // After the window's first frame: a task queued from the frame's callback
+  // runs once that frame is drawn.
+  // The service worker after that frame, so that it competes with nothing the window needs.
+  requestAnimationFrame(() => setTimeout(() => {
+    performance.mark("kestrow-first-frame");
+    if ("serviceWorker" in navigator && location.protocol !== "file:") void keepForOffline(T);
+  }));
 }
 
 // Registers the service worker (its script always from the network), and says
