@@ -4,6 +4,7 @@
 
 #include "app/restore_dialog.h"
 #include "controls/qt_text.h"
+#include "fields/slot_summary.h"
 
 namespace kestrow::gui {
 
@@ -42,6 +43,11 @@ QString ProblemText(const FileProblem& problem, FileChange change) {
   return QString::fromStdString(problem.detail);
 }
 
+QString OpenProblemText(const FileProblem& problem) {
+  if (problem.error == FileError::Locked) return WithReason(texts::kMsgLockedOpen, problem.detail);
+  return ProblemText(problem);
+}
+
 QString SaveFailureText(const SaveOutcome& outcome) {
   QString text = ProblemText(outcome.problem, outcome.change.change);
   if (outcome.problem.error != FileError::WriteFailed) return text;
@@ -52,6 +58,17 @@ QString SaveFailureText(const SaveOutcome& outcome) {
                          : Text(texts::kMsgNoVersionToRestore);
   }
   return text;
+}
+
+QString CurrentDataText(const std::string& savePath, std::span<const std::uint8_t> bytes) {
+  bool isSave = false;
+  const auto slots = SummarizeSave(savePath, bytes, &isSave);
+  if (!isSave) return Text(texts::kRestoreNotASave);
+  const std::string_view headers[] = {texts::kRestoreSlot1Header, texts::kRestoreSlot2Header};
+  QStringList lines;
+  for (std::size_t s = 0; s < kSlotCount; ++s)
+    lines << Text(texts::kRestoreLostSlot).arg(Text(headers[s]), SlotSummaryText(slots[s]));
+  return lines.join(QLatin1Char('\n'));
 }
 
 QString RegionsText(unsigned regions) {

@@ -117,6 +117,7 @@
   X(kMsgWriteFailed, "セーブデータを保存できませんでした。") \
   X(kMsgFileChanged, "ファイルが開いた後に変更されたため、保存しませんでした。") \
   X(kMsgLocked, "ほかのプログラムがこのファイルを保存中のため、保存できませんでした。") \
+  X(kMsgLockedOpen, "ほかのプログラムがこのファイルを保存中のため、読み込めませんでした。") \
   X(kMsgVersionNotKept, "変更前のデータを保管できなかったため、保存しませんでした。") \
   X(kMsgRolledBack, "ファイルは保存前の状態に戻しました。") \
   X(kMsgPossiblyDamaged, "ファイルを保存前の状態に戻せなかったため、ファイルが壊れている可能性があります。") \
@@ -138,6 +139,14 @@
   X(kRestoreOtherFileQuestion, \
     "このファイルは開いた後に別のファイルに置き換えられています。\n\n" \
     "置き換わったファイルに保存前のデータを書き込みますか？（今のデータは書き込む前に保管されます）") \
+  X(kRestoreChangedQuestion, \
+    "このファイルは戻している間にほかのプログラムによって書き換えられたため、戻しませんでした。\n\n" \
+    "もう一度戻しますか？（今のデータは戻す前に保管されます）") \
+  X(kRestoreWithoutKeepingQuestion, \
+    "今のデータを保管できないため、戻せませんでした。\n%1\n\n" \
+    "今のデータを保管せずに戻しますか？ 保管せずに戻すと、次のデータは失われ、後から戻せません。\n%2") \
+  X(kRestoreWithoutKeepingButton, "保管せずに戻す") \
+  X(kRestoreLostSlot, "%1：%2") \
   X(kRestoreNoVersions, "このファイルの保存前のデータは保管されていません。") \
   X(kRestoreReadFailed, "保存前のデータを読み込めませんでした。\n%1") \
   X(kSlotEmpty, "データなし") \

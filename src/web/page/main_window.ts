@@ -8,13 +8,14 @@ import { CharacterPage } from "./character_page";
 import { ask, dialogOpen, report } from "./dialogs";
 import { commandName, el, setEnabled } from "./dom";
 import {
-  download, droppedItem, mayWrite, type OpenedFile, pickFile, readDropped, readHandle, writeInPlace,
+  carriesNoFile, download, droppedItem, mayWrite, type OpenedFile, type Opening, pickFile, readDropped, readHandle,
+  readLaunched, setSizeRule, writeInPlace,
 } from "./file_access";
 import { ItemPage } from "./item_page";
 import { type Command, MenuBar } from "./menus";
 import { renameDialog } from "./rename_dialog";
 import { restoreDialog } from "./restore_dialog";
-import { keepVersion, listVersions, readVersion } from "./versions";
+import { keepVersion, listVersions, readVersion, setHasher } from "./versions";
 
 const kKeepVersionsKey = "keepVersions";
 
@@ -32,6 +33,7 @@ export class MainWindow {
   private undoAvailable = false;
   private heroName: number[];
   private busy = false;
+  private unsaved = false;
 
   private menu!: MenuBar;
   private menuOpen!: Command;
@@ -51,6 +53,8 @@ export class MainWindow {
   constructor(private readonly core: Core, private readonly tables: Tables,
               private readonly T: Texts) {
     this.session = new core.SaveSession();
+    setSizeRule((size) => core.fileSizeQualifies(size));
+    setHasher((bytes) => core.sha256(bytes));
     this.heroName = new Array(tables.heroNameLength).fill(0);
     this.element = el("div", { class: "window" });
     this.chara = new CharacterPage(core, tables, T);
@@ -70,6 +74,7 @@ export class MainWindow {
     const file = this.menu.addMenu(T.MenuFile);
     this.menuOpen = file(T.MenuOpen, { shortcut: "Control+O" }, () => void this.menuOpenClick());
     this.menuSave = file(T.MenuSave, { shortcut: "Control+S" }, () => void this.menuSaveClick());
+    this.menu.addSeparator(0);
     this.menuKeepVersions = file(T.MenuKeepVersions, { checkable: true }, () =>
       localStorage.setItem(kKeepVersionsKey, String(this.menuKeepVersions.checked)));
     this.menuKeepVersions.checked = localStorage.getItem(kKeepVersionsKey) !== "false";
@@ -84,7 +89,7 @@ export class MainWindow {
       slots(c, { checkable: true }, () => this.menuSelSavClick(i + 1)));
     const other = this.menu.addMenu(T.MenuOther);
     this.menuEvent = [T.MenuEvent1, T.MenuEvent2, T.MenuEvent3, T.MenuEvent4].map((c) =>
-      other(c, { checkable: true }));
+      other(c, { checkable: true }, () => this.edited()));
   }
 
   private createTabs(): void {
@@ -130,13 +135,23 @@ export class MainWindow {
     // The menu shortcuts work wherever the focus is; a disabled command's key
     // does nothing, and never reaches the browser (Ctrl+R would reload the page
     // and drop every edit).
+    // While a dialog is up the key does nothing, and still never reaches the browser.
     document.addEventListener("keydown", (e) => {
-      if (!e.ctrlKey || e.altKey || e.shiftKey || e.metaKey || dialogOpen()) return;
+      if (!e.ctrlKey || e.altKey || e.shiftKey || e.metaKey) return;
       const command = ({ o: this.menuOpen, s: this.menuSave, u: this.menuUndo, r: this.menuCopy, w: this.menuPaste } as
         Record<string, Command | undefined>)[e.key.toLowerCase()];
       if (!command) return;
       e.preventDefault();
-      if (command.enabled) command.element.click();
+      if (command.enabled && !dialogOpen()) command.element.click();
+    });
+
+    // Leaving with unsaved edits asks first: a reload, a back gesture or a
+    // phone's discarded tab would drop them without a word.
+    for (const type of ["input", "change"]) this.element.addEventListener(type, () => this.edited());
+    window.addEventListener("beforeunload", (e) => {
+      if (!this.open || !this.unsaved) return;
+      e.preventDefault();
+      e.returnValue = "";
     });
 
     // A dropped save opens as one chosen in the open dialog does.
@@ -147,10 +162,12 @@ export class MainWindow {
     });
     document.addEventListener("drop", (e) => {
       e.preventDefault();
-      const item = dialogOpen() ? null : droppedItem(e.dataTransfer);
+      if (dialogOpen()) return;
+      if (carriesNoFile(e.dataTransfer)) { void this.run(() => this.reportError(this.T.WebDropNoFile)); return; }
+      const item = droppedItem(e.dataTransfer);
       if (!item) return;
       const pending = readDropped(item);
-      void pending.then((opened) => { if (opened) void this.run(() => this.openSaveFile(opened)); });
+      void pending.then((opened) => { if (opened) void this.run(() => this.openOpening(opened)); });
     });
   }
 
@@ -165,6 +182,8 @@ export class MainWindow {
   // --- States --------------------------------------------------------------------------
 
   private get open(): boolean { return this.file !== null; }
+
+  private edited(): void { if (this.open) this.unsaved = true; }
 
   private resetToNoFile(): void {
     this.slot = 0;
@@ -221,9 +240,18 @@ export class MainWindow {
 
   private async menuOpenClick(): Promise<void> {
     await this.run(async () => {
-      const opened = await pickFile(this.T.SaveFileFilter);
-      if (opened) await this.openSaveFile(opened);
+      await this.openOpening(await pickFile(this.T.SaveFileFilter));
     });
+  }
+
+  // A save the file manager opened with the installed page.
+  openLaunched(handle: FileSystemFileHandle): Promise<void> {
+    return this.run(async () => this.openOpening(await readLaunched(handle)));
+  }
+
+  private async openOpening(opening: Opening): Promise<void> {
+    if (opening === "unreadable") await this.reportError(this.T.MsgReadFailed);
+    else if (opening) await this.openSaveFile(opening);
   }
 
   async openSaveFile(opened: OpenedFile): Promise<void> {
@@ -236,6 +264,7 @@ export class MainWindow {
       return;
     }
     this.file = opened;
+    this.unsaved = false;
     this.slot = this.session.firstPresentSlot();
     this.pasteAvailable = false;
     this.undoAvailable = false;
@@ -308,8 +337,8 @@ export class MainWindow {
       if (this.keepVersions()) {
         try {
           await keepVersion(file.name, now.bytes, this.tables.versionsKept);
-        } catch (e) {
-          await this.reportError(`${T.MsgVersionNotKept}\n${String(e)}\n${T.TurnOffVersionsHint}`);
+        } catch {
+          await this.reportError(`${T.MsgVersionNotKept}\n${T.TurnOffVersionsHint}`);
           return;
         }
       }
@@ -318,12 +347,13 @@ export class MainWindow {
         await writeInPlace(handle, pieces);
         const back = await readHandle(handle);
         if (!sameBytes(back.bytes, expected)) throw new Error("read-back");
-      } catch (e) {
-        await this.reportError(`${T.MsgWriteFailed}\n${String(e)}`);
+      } catch {
+        await this.reportError(T.MsgWriteFailed);
         return;
       }
       this.session.saved(expected);
       file.bytes = expected;
+      this.unsaved = false;
       performance.measure("kestrow-save", "kestrow-save-start");
       return;
     }
@@ -334,14 +364,15 @@ export class MainWindow {
     if (this.keepVersions()) {
       try {
         await keepVersion(file.name, file.bytes, this.tables.versionsKept);
-      } catch (e) {
-        await this.reportError(`${this.T.MsgVersionNotKept}\n${String(e)}\n${this.T.TurnOffVersionsHint}`);
+      } catch {
+        await this.reportError(`${this.T.MsgVersionNotKept}\n${this.T.TurnOffVersionsHint}`);
         return;
       }
     }
     download(file.name, bytes);
     this.session.saved(bytes);
     file.bytes = bytes;
+    this.unsaved = false;
     performance.measure("kestrow-save", "kestrow-save-start");
     await report(commandName(this.T.MenuSave), arg(this.T.WebDownloaded, file.name), this.T.Ok);
   }
@@ -363,24 +394,28 @@ export class MainWindow {
       const T = this.T;
       let target = this.file;
       if (!target) {
-        target = await pickFile(T.SaveFileFilter);
-        if (!target) return;
+        const picked = await pickFile(T.SaveFileFilter);
+        if (picked === "unreadable") { await this.reportError(T.MsgReadFailed); return; }
+        if (!picked) return;
+        target = picked;
       }
       this.finishEdits();
       const versions = await listVersions(target.name);
       if (!versions.length) { await report(T.RestoreCaption, T.RestoreNoVersions, T.Ok); return; }
-      const chosen = await restoreDialog(this.core, T, target.name, versions);
+      // A damaged version is listed as such, never with what its altered bytes say.
+      const checked = await Promise.all(versions.map((v) => readVersion(v)));
+      const chosen = await restoreDialog(this.core, T, target.name, versions, checked.map((c) => "error" in c));
       if (!chosen) return;
-      const read = await readVersion(chosen);
-      if ("error" in read) { await this.reportError(arg(T.RestoreReadFailed, read.error)); return; }
+      const read = checked[versions.indexOf(chosen)];
+      if ("error" in read) { await this.reportError(T.MsgVersionDamaged); return; }
       if (target.handle && await mayWrite(target.handle)) {
         try {
           const now = await readHandle(target.handle);
           if (this.keepVersions()) await keepVersion(target.name, now.bytes, this.tables.versionsKept);
           await writeInPlace(target.handle, [{ position: 0, data: read.bytes }], true);
           await this.openSaveFile(await readHandle(target.handle));
-        } catch (e) {
-          await this.reportError(`${T.MsgWriteFailed}\n${String(e)}`);
+        } catch {
+          await this.reportError(T.MsgWriteFailed);
         }
         return;
       }
@@ -421,6 +456,7 @@ export class MainWindow {
     // An edit still open would put its text back over the preset when it ends.
     this.chara.grid.finishEdit();
     this.chara.grid.setValues(this.core.preset(tag));
+    this.edited();
   }
 
   // --- Copy, paste, undo -----------------------------------------------------------------
@@ -445,6 +481,7 @@ export class MainWindow {
     this.showCharacter();
     this.currentCharacter = shown;
     this.undoAvailable = true;
+    this.edited();
     this.updateEnabledStates();
   }
 
@@ -489,6 +526,7 @@ export class MainWindow {
   private setAllCounts(): void {
     this.items.grid.finishEdit();
     this.items.grid.setAll(this.items.boxes[Box.BulkCount].text);
+    this.edited();
   }
 
   // --- Money, play time, action count, hero name, party ----------------------------------------
@@ -520,6 +558,7 @@ export class MainWindow {
     if (!result) return;
     this.heroName = result.indices;
     this.items.editCharaName.value = result.text;
+    this.edited();
   }
 }
 

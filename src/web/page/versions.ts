@@ -30,9 +30,13 @@ function openDatabase(): Promise<IDBDatabase> {
   return request(r);
 }
 
+// The core's SHA-256: crypto.subtle is missing where the page is served over
+// plain http by any name but localhost (a phone reaching a PC on the LAN).
+let hasher: (bytes: Uint8Array) => string = () => { throw new Error("no hasher"); };
+export function setHasher(hash: (bytes: Uint8Array) => string): void { hasher = hash; }
+
 export async function sha256(bytes: ArrayBuffer | Uint8Array): Promise<string> {
-  const digest = await crypto.subtle.digest("SHA-256", bytes as BufferSource);
-  return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join("");
+  return hasher(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes));
 }
 
 async function transaction<T>(mode: IDBTransactionMode, work: (store: IDBObjectStore) => Promise<T>): Promise<T> {
@@ -63,11 +67,14 @@ export async function listVersions(name: string): Promise<KeptVersion[]> {
 export async function keepVersion(name: string, bytes: Uint8Array, kept: number): Promise<void> {
   const copy = bytes.slice().buffer;
   const record = { name, time: Date.now(), length: copy.byteLength, sha256: await sha256(copy), bytes: copy };
-  await transaction("readwrite", (s) => request(s.add(record)));
-  const versions = await listVersions(name);
-  const extra = versions.slice(kept);
-  if (extra.length)
-    await transaction("readwrite", async (s) => { for (const v of extra) await request(s.delete(v.id)); });
+  // The oldest go by their keys alone (the store's sequence): reading every
+  // version's bytes to find them would double a save's time.
+  await transaction("readwrite", async (s) => {
+    await request(s.add(record));
+    const keys = (await request(s.index("name").getAllKeys(name))) as number[];
+    keys.sort((a, b) => a - b);
+    for (const id of keys.slice(0, Math.max(0, keys.length - kept))) await request(s.delete(id));
+  });
 }
 
 // The bytes of a version, or why they cannot be trusted.
