@@ -197,7 +197,8 @@ for (const name of chosen) {
       expect(await dialogText("Error")).toContain("このセーブデータは対応していません。");
       expect(Date.now() - started).toBeLessThan(5_000);
       await e.click(button("Error", "OK"));
-      expect(await run(e, () => document.body.dataset.busy ?? "", null)).toBe("");
+      // The command ends a few tasks after the dialog closes, not within the click.
+      await until(e, () => !document.body.dataset.busy, null, "the end of the busy state");
     });
 
     test("says where to open a drop that carries no file", async () => {
