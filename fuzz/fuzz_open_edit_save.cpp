@@ -446,7 +446,7 @@ int Run(const Input& in) {
   FUZZ_CHECK(listed.ok());
   const std::vector<KeptVersion>& kept = listed.versions;
   FUZZ_CHECK(kept.size() == 1 && saved.kept && saved.kept->file == kept[0].file);
-  FUZZ_CHECK(disk.Contents(kept[0].file) == before);
+  FUZZ_CHECK(versions.Read(kept[0]).bytes == before);
   FUZZ_CHECK(disk.Mode(kept[0].file) == 0600);
 
   const Bytes& after = disk.Contents(name);

@@ -14,7 +14,8 @@ bin=$here/src/web/node_modules/.bin
 node=$bin/node
 [ -x "$node" ] || node=$(command -v node || true)
 version=$([ -n "$node" ] && "$node" -p 'process.versions.node' 2>/dev/null || true)
-if [ "${version%%.*}" -lt 20 ] 2>/dev/null || [ -z "$version" ]; then
+major=${version%%.*}
+if ! [ "$major" -ge 20 ] 2>/dev/null; then
   echo "web-node.sh: the browser edition's tests need Node.js 20 or newer, found ${version:-none}${node:+ at $node}:" \
     "run 'bash scripts/web.sh --build' (npm ci installs one on x86-64 Linux) or put Node.js 20 or newer first on PATH" >&2
   exit 1

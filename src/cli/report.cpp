@@ -238,8 +238,8 @@ void ReportInvalidPatch(std::ostream& err, const std::string& patch, const std::
 int ReportStoreDamage(std::ostream& err, const std::string& path, const VersionList& list) {
   err << kTool << ": " << Printable(path) << ": the version store is damaged: " << Printable(list.damage) << "\n";
   if (list.mendedByKeep())
-    err << kTool << ": the versions listed are in this file's folder; the next save of the file (or restore)\n"
-        << kTool << ": writes its record anew, and until then restore refuses them.\n";
+    err << kTool << ": the versions listed are in this file's folder; the next save of the file writes\n"
+        << kTool << ": its record anew, and until then restore refuses them.\n";
   else
     err << kTool << ": versions of this file may exist that cannot be listed.\n";
   return kExitDamaged;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "fields/save_plan.h"
+#include "fields/version_policy.h"
 #include "storage/version_store.h"
 
 namespace kestrow {
@@ -562,7 +563,8 @@ RestoreOutcome RestoreVersion(const std::string& path, VersionStore& store, cons
     return refuse(Changed(FileChange::Contents, "changed since the question"));
   }
   // An empty file made just now holds nothing worth a version.
-  VersionStore* keep = request.keepCurrent && !out.created ? &store : nullptr;
+  VersionStore* keep =
+      KeepsCurrentFirst(WriteKind::Restore, true, !request.keepCurrent, !out.created) ? &store : nullptr;
   bool added = false;
   if (!KeepFirst(keep, path, file, out, &added)) {
     out.current = std::move(file);

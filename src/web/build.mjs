@@ -77,7 +77,7 @@ const bundled = await esbuild.build({
   target: "es2022",
   minify: true,
   write: false,
-  define: { KESTROW_CORE_MODULE: JSON.stringify(`./${coreModule}`) },
+  define: { KESTROW_CORE_MODULE: JSON.stringify(`./${coreModule}`), KESTROW_CORE_WASM: JSON.stringify(`./${wasm}`) },
   external: [`./${coreModule}`],
   logLevel: "warning",
 });

@@ -536,7 +536,7 @@ TEST(ChangedWhileKept, SaveStopsOrTakesItOver) {
       EXPECT_EQ(after, s.Saved(theirs));
       // The version kept is the file with their bytes, the one the write replaced.
       ASSERT_TRUE(out.kept.has_value());
-      EXPECT_EQ(store.Read(*out.kept).bytes, theirs);
+      EXPECT_EQ(test::KeptBytes(*out.kept), theirs);
       EXPECT_EQ(Versions(store, s.path), 2u);
     } else {
       EXPECT_EQ(out.problem.error, FileError::FileChanged) << out.problem.detail;
@@ -577,7 +577,7 @@ TEST(ChangedWhileKept, RestoreStops) {
   ASSERT_TRUE(again.problem.ok()) << again.problem.detail;
   EXPECT_EQ(test::ReadFile(p), old);
   ASSERT_TRUE(again.kept.has_value());
-  EXPECT_EQ(store.Read(*again.kept).bytes, theirs);
+  EXPECT_EQ(test::KeptBytes(*again.kept), theirs);
 }
 
 // A restore without a version of the file writes only over the bytes the

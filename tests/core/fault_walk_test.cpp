@@ -57,6 +57,8 @@ enum class Store { None, Fresh, Existing };
 
 enum class Where { Memory, Disk };
 
+void PrintTo(Where w, std::ostream* os) { *os << (w == Where::Disk ? "disk" : "memory"); }
+
 // The files of one walk, in memory or in a temporary folder on the disk.
 class Medium {
  public:
@@ -111,6 +113,8 @@ const char* StoreName(Store s) {
   }
   return "?";
 }
+
+void PrintTo(Store s, std::ostream* os) { *os << StoreName(s); }
 
 struct FileCase {
   const char* name;

@@ -237,12 +237,12 @@ class OpenSaveTest : public QObject {
     QCOMPARE(visited, QStringList({"edtSt0", "edtSt1", "edtSt2", "btnRename", "edtSt3", "clstMember"}));
   }
 
-  void readOnlyFileBecomesWritable_data() {
+  void readOnlyFileWritableOnlyWhenOpened_data() {
     QTest::addColumn<bool>("goodHeader");
     QTest::newRow("opened") << true;
     QTest::newRow("rejected for its header") << false;
   }
-  void readOnlyFileBecomesWritable() {
+  void readOnlyFileWritableOnlyWhenOpened() {
     QFETCH(bool, goodHeader);
     TempDir dir;
     const auto file = dir / "ro.sav";
@@ -254,7 +254,8 @@ class OpenSaveTest : public QObject {
     Open(w, file);
     struct ::stat st {};
     QCOMPARE(::stat(file.c_str(), &st), 0);
-    QVERIFY(st.st_mode & S_IWUSR);
+    // A file refused as not a save is left as the editor found it.
+    QCOMPARE(bool(st.st_mode & S_IWUSR), goodHeader);
     QCOMPARE(InOpenState(w), goodHeader);
   }
 

@@ -81,6 +81,12 @@ export async function pickFile(filter: string): Promise<Opening> {
   });
 }
 
+// A file the installed page was started with from the file manager; it is
+// written in place through its handle, as one chosen in the picker.
+export function readLaunched(handle: FileSystemFileHandle): Promise<Opening> {
+  return opening(() => readHandle(handle));
+}
+
 // The one file a drop carries, when that is all it carries; several files, a
 // folder or text are refused.
 export function droppedItem(data: DataTransfer | null): DataTransferItem | null {

@@ -15,6 +15,8 @@ function framedByAnotherSite(): boolean {
   }
 }
 
+interface LaunchQueue { setConsumer(consumer: (launch: { files?: FileSystemHandle[] }) => void): void }
+
 async function start(): Promise<void> {
   const core = await loadCore();
   const T = core.texts();
@@ -25,9 +27,21 @@ async function start(): Promise<void> {
   }
   const window_ = new MainWindow(core, core.tables(), T);
   document.getElementById("app")!.replaceChildren(window_.element);
+  // Started by the file manager with a save (the installed page's file handlers).
+  const launches = (window as { launchQueue?: LaunchQueue }).launchQueue;
+  launches?.setConsumer((launch) => {
+    const handle = launch.files?.[0];
+    if (handle?.kind === "file") void window_.openLaunched(handle as FileSystemFileHandle);
+  });
   document.body.dataset.ready = "true";
   performance.mark("kestrow-usable");
-  if ("serviceWorker" in navigator && location.protocol !== "file:") void keepForOffline(T);
+  // After the window's first frame: a task queued from the frame's callback
+  // runs once that frame is drawn.
+  // The service worker after that frame, so that it competes with nothing the window needs.
+  requestAnimationFrame(() => setTimeout(() => {
+    performance.mark("kestrow-first-frame");
+    if ("serviceWorker" in navigator && location.protocol !== "file:") void keepForOffline(T);
+  }));
 }
 
 // Registers the service worker (its script always from the network), and says

@@ -9,7 +9,7 @@ import { ask, dialogOpen, report } from "./dialogs";
 import { commandName, el, setEnabled } from "./dom";
 import {
   carriesNoFile, download, droppedItem, mayWrite, type OpenedFile, type Opening, pickFile, readDropped, readHandle,
-  setSizeRule, writeInPlace,
+  readLaunched, setSizeRule, writeInPlace,
 } from "./file_access";
 import { ItemPage } from "./item_page";
 import { type Command, MenuBar } from "./menus";
@@ -242,6 +242,11 @@ export class MainWindow {
     await this.run(async () => {
       await this.openOpening(await pickFile(this.T.SaveFileFilter));
     });
+  }
+
+  // A save the file manager opened with the installed page.
+  openLaunched(handle: FileSystemFileHandle): Promise<void> {
+    return this.run(async () => this.openOpening(await readLaunched(handle)));
   }
 
   private async openOpening(opening: Opening): Promise<void> {

@@ -2,7 +2,8 @@
 // window's message, by the file picker and by a drop.
 import { expect, test } from "@playwright/test";
 import {
-  cell, demoBytes, dialog, drop, kPresentByte, kSlotArea, kSlotSize, openByPicker, startPage, withSize, command,
+  cell, cliSet, command, demoBytes, dialog, drop, kPresentByte, kSlotArea, kSlotSize, openByPicker, putPrivateFile,
+  readPrivateFile, saveInPlace, startPage, typeInto, withSize,
 } from "./support";
 
 const demo = demoBytes();
@@ -61,6 +62,27 @@ test.describe("opening", () => {
       await expect(await command(page, "ファイル", "データ保存")).toHaveAttribute("aria-disabled", "true");
     });
   }
+
+  test("the installed page opens a save from the file manager and saves it in place", async ({ page }) => {
+    // What Chromium hands an installed page that a .sav was opened with.
+    await page.addInitScript(() => {
+      Object.defineProperty(window, "launchQueue", {
+        value: { setConsumer(consumer: unknown) { (window as unknown as { launched: unknown }).launched = consumer; } },
+      });
+    });
+    await startPage(page, { picker: true });
+    const manifest = await page.evaluate(async () => (await fetch("manifest.webmanifest")).json());
+    expect(manifest.file_handlers[0].accept["application/x-nds-save"]).toEqual([".sav", ".dsv", ".nsd"]);
+    await putPrivateFile(page, "launched.sav", demo);
+    await page.evaluate(async () => {
+      const handle = await (await navigator.storage.getDirectory()).getFileHandle("launched.sav");
+      (window as unknown as { launched: (l: object) => void }).launched({ files: [handle] });
+    });
+    await expect(cell(page, "LV")).not.toHaveValue("0");
+    await typeInto(page, "LV", "66");
+    await saveInPlace(page);
+    expect((await readPrivateFile(page, "launched.sav")).equals(cliSet("launched.sav", demo, ["char.0.lv=66"]))).toBe(true);
+  });
 
   test("opens one dropped file and refuses a drop of two", async ({ page }) => {
     await startPage(page);
