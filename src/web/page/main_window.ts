@@ -13,8 +13,11 @@ import {
 import { ItemPage } from "./item_page";
 import { type Command, MenuBar } from "./menus";
 import { renameDialog } from "./rename_dialog";
-import { restoreDialog } from "./restore_dialog";
-import { keepVersion, listVersions, readVersion } from "./versions";
+import { restoreDialog, versionTime } from "./restore_dialog";
+import {
+  fileRecord, forgetVersion, type Kept, keepVersion, type KeptFile, knownBytes, listVersions, persistent,
+  pruneVersions, readVersion, StoreError,
+} from "./versions";
 
 const kKeepVersionsKey = "keepVersions";
 
@@ -31,7 +34,8 @@ export class MainWindow {
   private pasteAvailable = false;
   private undoAvailable = false;
   private heroName: number[];
-  private busy = false;
+  private queue: Promise<void> = Promise.resolve();
+  private pending = 0;
 
   private menu!: MenuBar;
   private menuOpen!: Command;
@@ -149,17 +153,42 @@ export class MainWindow {
       e.preventDefault();
       const item = dialogOpen() ? null : droppedItem(e.dataTransfer);
       if (!item) return;
+      // The item is read now, while the drop's data can still be read.
       const pending = readDropped(item);
-      void pending.then((opened) => { if (opened) void this.run(() => this.openSaveFile(opened)); });
+      void this.run(async () => {
+        const opened = await pending.catch((e) => { throw new ReadError(e); });
+        if (opened) await this.openSaveFile(opened);
+      });
     });
   }
 
-  // One flow at a time: a second click while a save asks its question waits.
-  private async run(work: () => Promise<void> | void): Promise<void> {
-    if (this.busy) return;
-    this.busy = true;
+  // One flow at a time: a command given while another runs (a second click,
+  // a key, a drop) runs after it, never alongside it and never dropped. Every
+  // flow ends its busy state, and one that fails says so.
+  private run(work: () => Promise<void> | void): Promise<void> {
+    this.pending++;
     document.body.dataset.busy = "true";
-    try { await work(); } finally { this.busy = false; delete document.body.dataset.busy; }
+    const next = this.queue.then(async () => {
+      try {
+        await work();
+      } catch (e) {
+        await this.reportError(this.failureText(e));
+      } finally {
+        if (--this.pending === 0) delete document.body.dataset.busy;
+      }
+    });
+    this.queue = next;
+    return next;
+  }
+
+  // What went wrong, in the window's words, with the browser's below.
+  private failureText(e: unknown): string {
+    const T = this.T;
+    const reason = e instanceof ReadError ? String(e.cause) : String(e);
+    if (e instanceof StoreError)
+      return `${T.MsgStoreDamaged}\n${e.timedOut ? T.WebStoreNoAnswer : reason}`;
+    if (e instanceof ReadError) return `${T.MsgReadFailed}\n${reason}`;
+    return `${T.WebFailed}\n${reason}`;
   }
 
   // --- States --------------------------------------------------------------------------
@@ -219,11 +248,17 @@ export class MainWindow {
 
   // --- File, slot and save -------------------------------------------------------------
 
+  // The file dialog is not part of a flow: a browser that never says it was
+  // cancelled must not leave the page busy.
   private async menuOpenClick(): Promise<void> {
-    await this.run(async () => {
-      const opened = await pickFile(this.T.SaveFileFilter);
-      if (opened) await this.openSaveFile(opened);
-    });
+    let opened: OpenedFile | null;
+    try {
+      opened = await pickFile(this.T.SaveFileFilter);
+    } catch (e) {
+      await this.run(() => { throw new ReadError(e); });
+      return;
+    }
+    if (opened) await this.run(() => this.openSaveFile(opened));
   }
 
   async openSaveFile(opened: OpenedFile): Promise<void> {
@@ -235,6 +270,7 @@ export class MainWindow {
       this.tabs.find((t) => t.tabIndex === 0)?.focus();
       return;
     }
+    opened.opened ??= opened.bytes;
     this.file = opened;
     this.slot = this.session.firstPresentSlot();
     this.pasteAvailable = false;
@@ -283,45 +319,58 @@ export class MainWindow {
 
   private keepVersions(): boolean { return this.menuKeepVersions.checked; }
 
+  // The record of the file's kept versions: by its handle, or by its name,
+  // size and the bytes it was opened with.
+  private async recordOf(file: OpenedFile): Promise<KeptFile> {
+    file.record ??= await fileRecord(file.name, file.handle, file.opened ?? file.bytes);
+    void persistent();
+    return file.record;
+  }
+
+  // Keeps bytes as the file's newest version before a write; null when
+  // keeping failed, which has then been reported.
+  private async keepFirst(file: OpenedFile, bytes: Uint8Array): Promise<Kept | null> {
+    try {
+      return await keepVersion(await this.recordOf(file), bytes);
+    } catch (e) {
+      await this.reportError(`${this.T.MsgVersionNotKept}\n${String(e)}\n${this.T.TurnOffVersionsHint}`);
+      return null;
+    }
+  }
+
+  // After a confirmed write the oldest beyond the limit go; a failure there
+  // only leaves one more.
+  private async settle(file: OpenedFile): Promise<void> {
+    if (file.record) await pruneVersions(file.record, this.tables.versionsKept).catch(() => {});
+  }
+
   // The file is read again and compared with what was read at open (or last
   // saved); a change made meanwhile is never overwritten unasked.
   private async saveInPlace(file: OpenedFile, handle: FileSystemFileHandle, pieces: Piece[]): Promise<void> {
     const T = this.T;
-    let overwrite = false;
+    // The bytes the user agreed to write over: a change that comes after the
+    // question asks again.
+    let consented: Uint8Array | null = null;
     for (;;) {
-      let now: OpenedFile;
-      try {
-        now = await readHandle(handle);
-      } catch {
-        await this.reportError(T.MsgCannotOpenForWrite);
-        return;
-      }
+      const now = await this.readForWrite(handle);
+      if (!now) return;
       const regions = this.session.changedRegions(now.bytes);
       if (regions < 0) { await this.reportError(T.MsgFileChanged); return; }
-      if (regions > 0 && !overwrite) {
+      if (regions > 0 && !(consented && sameBytes(consented, now.bytes))) {
         const answer = await ask(T.ChangedCaption, arg(T.ChangedQuestion, this.regionsText(regions)),
                                  [T.Overwrite, T.Reopen, T.Cancel], 2);
-        if (answer === 0) { overwrite = true; continue; }
-        if (answer === 1) await this.openSaveFile(now);
+        if (answer === 0) { consented = now.bytes; continue; }
+        if (answer === 1) await this.openSaveFile({ ...now, record: file.record, opened: file.opened });
         return;
       }
-      if (this.keepVersions()) {
-        try {
-          await keepVersion(file.name, now.bytes, this.tables.versionsKept);
-        } catch (e) {
-          await this.reportError(`${T.MsgVersionNotKept}\n${String(e)}\n${T.TurnOffVersionsHint}`);
-          return;
-        }
-      }
+      const keep = this.keepVersions();
+      const kept = keep ? await this.keepFirst(file, now.bytes) : null;
+      if (keep && !kept) return;
       const expected = applyPieces(now.bytes, pieces);
-      try {
-        await writeInPlace(handle, pieces);
-        const back = await readHandle(handle);
-        if (!sameBytes(back.bytes, expected)) throw new Error("read-back");
-      } catch (e) {
-        await this.reportError(`${T.MsgWriteFailed}\n${String(e)}`);
-        return;
-      }
+      const result = await this.writeChecked(handle, pieces, now.bytes, expected, kept);
+      if (result === "changed") continue;
+      if (result === "failed") return;
+      await this.settle(file);
       this.session.saved(expected);
       file.bytes = expected;
       performance.measure("kestrow-save", "kestrow-save-start");
@@ -329,17 +378,55 @@ export class MainWindow {
     }
   }
 
+  // The file as it is now, or null when that failed (and was reported).
+  private async readForWrite(handle: FileSystemFileHandle): Promise<OpenedFile | null> {
+    try {
+      return await readHandle(handle);
+    } catch (e) {
+      const gone = e instanceof DOMException && e.name === "NotFoundError";
+      await this.reportError(`${gone ? this.T.MsgCannotOpenForWrite : this.T.MsgReadFailed}\n${String(e)}`);
+      return null;
+    }
+  }
+
+  // Writes and reads back; "changed" when another program wrote the file
+  // since `before` was read (nothing written, the version kept for it taken
+  // back), "failed" when the write failed (reported, saying in what state the
+  // file is).
+  private async writeChecked(handle: FileSystemFileHandle, pieces: Piece[], before: Uint8Array, expected: Uint8Array,
+                             kept: Kept | null, wholeFile = false): Promise<"written" | "changed" | "failed"> {
+    const T = this.T;
+    try {
+      const stillAsRead = async () => sameBytes((await readHandle(handle)).bytes, before);
+      if ((await writeInPlace(handle, pieces, { wholeFile, stillAsRead })) === "changed") {
+        await forgetVersion(kept).catch(() => {});
+        return "changed";
+      }
+      const back = await readHandle(handle);
+      if (!sameBytes(back.bytes, expected)) throw new Error("the file did not read back as written");
+      return "written";
+    } catch (e) {
+      const back = await readHandle(handle).catch(() => null);
+      const asBefore = back !== null && sameBytes(back.bytes, before);
+      if (asBefore) await forgetVersion(kept).catch(() => {});
+      let text = `${T.MsgWriteFailed}\n${String(e)}\n`;
+      if (asBefore) text += T.MsgRolledBack;
+      else text += `${T.MsgPossiblyDamaged}\n` +
+        (kept ? arg(T.MsgRestoreFromVersion, versionTime(kept.version.time)) : T.MsgNoVersionToRestore);
+      await this.reportError(text);
+      return "failed";
+    }
+  }
+
   private async saveAsDownload(file: OpenedFile, pieces: Piece[]): Promise<void> {
     const bytes = applyPieces(file.bytes, pieces);
-    if (this.keepVersions()) {
-      try {
-        await keepVersion(file.name, file.bytes, this.tables.versionsKept);
-      } catch (e) {
-        await this.reportError(`${this.T.MsgVersionNotKept}\n${String(e)}\n${this.T.TurnOffVersionsHint}`);
-        return;
-      }
-    }
+    if (this.keepVersions() && !(await this.keepFirst(file, file.bytes))) return;
     download(file.name, bytes);
+    if (file.record || this.keepVersions()) {
+      const record = await this.recordOf(file);
+      await knownBytes(record, bytes);
+      await this.settle(file);
+    }
     this.session.saved(bytes);
     file.bytes = bytes;
     performance.measure("kestrow-save", "kestrow-save-start");
@@ -356,39 +443,55 @@ export class MainWindow {
     return names.join(this.T.RegionSeparator);
   }
 
-  // Puts a kept version back: over the file where the page may write it
-  // (keeping the state before the restore as a version too), else as a download.
+  // Puts a kept version back: over the file where the page may write it,
+  // else as a download. The state before the restore is always kept first,
+  // whatever 保存前のデータを保管する says, so that a restore can be undone.
   private async menuRestoreClick(): Promise<void> {
-    await this.run(async () => {
-      const T = this.T;
-      let target = this.file;
-      if (!target) {
-        target = await pickFile(T.SaveFileFilter);
-        if (!target) return;
-      }
-      this.finishEdits();
-      const versions = await listVersions(target.name);
-      if (!versions.length) { await report(T.RestoreCaption, T.RestoreNoVersions, T.Ok); return; }
-      const chosen = await restoreDialog(this.core, T, target.name, versions);
-      if (!chosen) return;
-      const read = await readVersion(chosen);
-      if ("error" in read) { await this.reportError(arg(T.RestoreReadFailed, read.error)); return; }
-      if (target.handle && await mayWrite(target.handle)) {
-        try {
-          const now = await readHandle(target.handle);
-          if (this.keepVersions()) await keepVersion(target.name, now.bytes, this.tables.versionsKept);
-          await writeInPlace(target.handle, [{ position: 0, data: read.bytes }], true);
-          await this.openSaveFile(await readHandle(target.handle));
-        } catch (e) {
-          await this.reportError(`${T.MsgWriteFailed}\n${String(e)}`);
-        }
+    let target = this.file;
+    if (!target) {
+      try {
+        target = await pickFile(this.T.SaveFileFilter);
+      } catch (e) {
+        await this.run(() => { throw new ReadError(e); });
         return;
       }
-      if (this.keepVersions()) await keepVersion(target.name, target.bytes, this.tables.versionsKept);
-      download(target.name, read.bytes);
-      await this.openSaveFile({ name: target.name, bytes: read.bytes, handle: null });
-      await report(T.RestoreCaption, arg(T.WebDownloaded, target.name), T.Ok);
-    });
+      if (!target) return;
+    }
+    const chosenFile = target;
+    await this.run(() => this.restore(chosenFile));
+  }
+
+  private async restore(target: OpenedFile): Promise<void> {
+    const T = this.T;
+    this.finishEdits();
+    const record = await this.recordOf(target);
+    const versions = await listVersions(record);
+    if (!versions.length) { await report(T.RestoreCaption, T.RestoreNoVersions, T.Ok); return; }
+    const chosen = await restoreDialog(this.core, T, target.name, versions, await persistent());
+    if (!chosen) return;
+    const read = await readVersion(chosen);
+    if ("error" in read) { await this.reportError(arg(T.RestoreReadFailed, read.error)); return; }
+    if (target.handle && await mayWrite(target.handle)) {
+      for (;;) {
+        const now = await this.readForWrite(target.handle);
+        if (!now) return;
+        const kept = await this.keepFirst(target, now.bytes);
+        if (!kept) return;
+        const result = await this.writeChecked(target.handle, [{ position: 0, data: read.bytes }], now.bytes,
+                                               read.bytes, kept, true);
+        if (result === "changed") continue;
+        if (result === "failed") return;
+        await this.settle(target);
+        await this.openSaveFile({ ...(await readHandle(target.handle)), record, opened: target.opened });
+        return;
+      }
+    }
+    if (!(await this.keepFirst(target, target.bytes))) return;
+    download(target.name, read.bytes);
+    await knownBytes(record, read.bytes);
+    await this.settle(target);
+    await this.openSaveFile({ name: target.name, bytes: read.bytes, handle: null, record, opened: target.opened });
+    await report(T.RestoreCaption, arg(T.WebDownloaded, target.name), T.Ok);
   }
 
   // --- Character: status, equipment, skills --------------------------------------------
@@ -524,6 +627,11 @@ export class MainWindow {
     this.heroName = result.indices;
     this.items.editCharaName.value = result.text;
   }
+}
+
+// A file that could not be read, with the browser's reason.
+class ReadError extends Error {
+  constructor(readonly cause: unknown) { super(String(cause)); }
 }
 
 function applyPieces(bytes: Uint8Array, pieces: Piece[]): Uint8Array {
