@@ -184,11 +184,14 @@ export class MainWindow {
   // What went wrong, in the window's words, with the browser's below.
   private failureText(e: unknown): string {
     const T = this.T;
-    const reason = e instanceof ReadError ? String(e.cause) : String(e);
-    if (e instanceof StoreError)
-      return `${T.MsgStoreDamaged}\n${e.timedOut ? T.WebStoreNoAnswer : reason}`;
-    if (e instanceof ReadError) return `${T.MsgReadFailed}\n${reason}`;
-    return `${T.WebFailed}\n${reason}`;
+    if (e instanceof StoreError) return `${T.MsgStoreDamaged}\n${this.reason(e)}`;
+    if (e instanceof ReadError) return `${T.MsgReadFailed}\n${this.reason(e)}`;
+    return `${T.WebFailed}\n${this.reason(e)}`;
+  }
+
+  private reason(e: unknown): string {
+    if (e instanceof StoreError && e.timedOut) return this.T.WebStoreNoAnswer;
+    return String(e instanceof ReadError ? e.cause : e);
   }
 
   // --- States --------------------------------------------------------------------------
@@ -333,7 +336,7 @@ export class MainWindow {
     try {
       return await keepVersion(await this.recordOf(file), bytes);
     } catch (e) {
-      await this.reportError(`${this.T.MsgVersionNotKept}\n${String(e)}\n${this.T.TurnOffVersionsHint}`);
+      await this.reportError(`${this.T.MsgVersionNotKept}\n${this.reason(e)}\n${this.T.TurnOffVersionsHint}`);
       return null;
     }
   }

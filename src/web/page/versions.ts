@@ -59,11 +59,12 @@ function request<T>(r: IDBRequest<T>): Promise<T> {
 function upgrade(db: IDBDatabase, tx: IDBTransaction, oldVersion: number): void {
   const files = db.createObjectStore(kFiles, { keyPath: "id", autoIncrement: true });
   files.createIndex("name", "name");
-  const versions = oldVersion < 1
+  const fresh = !db.objectStoreNames.contains(kVersions);
+  const versions = fresh
     ? db.createObjectStore(kVersions, { keyPath: "id", autoIncrement: true })
     : tx.objectStore(kVersions);
   versions.createIndex("file", "file");
-  if (oldVersion < 1) return;
+  if (fresh || oldVersion < 1) return;
   const all = versions.getAll() as IDBRequest<(KeptVersion & { file?: number })[]>;
   all.onsuccess = () => {
     const groups = new Map<string, KeptVersion[]>();
@@ -82,8 +83,12 @@ function upgrade(db: IDBDatabase, tx: IDBTransaction, oldVersion: number): void 
 function openDatabase(): Promise<IDBDatabase> {
   const r = indexedDB.open(kDatabase, 2);
   r.onupgradeneeded = (e) => upgrade(r.result, r.transaction!, e.oldVersion);
-  // Another tab with the old database open: this one waits, within the timeout.
-  return withTimeout(request(r), "opening IndexedDB");
+  // Another tab with the old database open: this one waits, within the
+  // timeout; a connection of this page's gives way to a newer page at once.
+  return withTimeout(request(r), "opening IndexedDB").then((db) => {
+    db.onversionchange = () => db.close();
+    return db;
+  });
 }
 
 export async function sha256(bytes: ArrayBuffer | Uint8Array): Promise<string> {
