@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "format/file_layout.h"
-#include "storage/sha256.h"
+#include "format/sha256.h"
 
 namespace kestrow {
 

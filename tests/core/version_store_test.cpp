@@ -14,7 +14,7 @@
 #include "fixtures.h"
 #include "storage/save_file.h"
 #include "storage/save_guard.h"
-#include "storage/sha256.h"
+#include "format/sha256.h"
 #include "storage/version_store.h"
 
 namespace kestrow {

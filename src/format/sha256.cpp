@@ -1,7 +1,6 @@
-#include "storage/sha256.h"
+#include "format/sha256.h"
 
 #include <array>
-#include <cstdio>
 
 namespace kestrow {
 
@@ -47,7 +46,7 @@ void Compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block) {
 
 }  // namespace
 
-std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
+Sha256Digest Sha256(std::span<const std::uint8_t> bytes) {
   std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                     0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
   std::size_t whole = bytes.size() / 64 * 64;
@@ -61,13 +60,23 @@ std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
   const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
   for (int i = 0; i < 8; ++i) tail[blocks * 64 - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
   for (std::size_t i = 0; i < blocks; ++i) Compress(h, tail + 64 * i);
+  Sha256Digest digest{};
+  for (std::size_t i = 0; i < h.size(); ++i)
+    for (std::size_t k = 0; k < 4; ++k) digest[4 * i + k] = static_cast<std::uint8_t>(h[i] >> (24 - 8 * k));
+  return digest;
+}
+
+std::string DigestHex(const Sha256Digest& digest) {
+  constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
-  char part[9];
-  for (const std::uint32_t word : h) {
-    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(word));
-    hex += part;
+  hex.reserve(2 * digest.size());
+  for (const std::uint8_t b : digest) {
+    hex += kHex[b >> 4];
+    hex += kHex[b & 15];
   }
   return hex;
 }
+
+std::string Sha256Hex(std::span<const std::uint8_t> bytes) { return DigestHex(Sha256(bytes)); }
 
 }  // namespace kestrow
