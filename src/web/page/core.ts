@@ -52,6 +52,13 @@ export interface SaveSession {
   delete(): void;
 }
 
+// An embind enum's value, passed back as it came.
+export interface EnumValue { value: number }
+
+// A kept version as the core's rules see it.
+export interface VersionRecord { sequence: number; size: number; sha256: string }
+export interface KeepPlan { reuse: boolean; sequence: number }
+
 export interface Core {
   tables(): Tables;
   texts(): Record<string, string>;
@@ -66,6 +73,13 @@ export interface Core {
   // Each slot's summary line, empty when the bytes hold no save.
   slotSummaryTexts(name: string, bytes: Uint8Array): string[];
   SaveSession: new () => SaveSession;
+  // The kept versions' rules.
+  WriteEnd: { Confirmed: EnumValue; LeftAsItWas: EnumValue; MaybeDamaged: EnumValue };
+  WriteKind: { Save: EnumValue; Restore: EnumValue };
+  newestFirst(records: VersionRecord[]): number[];
+  planKeep(records: VersionRecord[], size: number, sha256: string): KeepPlan;
+  planSettle(records: VersionRecord[], keep: KeepPlan, end: EnumValue): { forget: boolean; prune: number[] };
+  keepsCurrentFirst(kind: EnumValue, keepSetting: boolean, withoutKeeping: boolean, fileExists: boolean): boolean;
 }
 
 // The entry boxes by the tag the core's rule tells them apart by.

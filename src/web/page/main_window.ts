@@ -3,7 +3,7 @@
 // the window's order (open: the three Shows; slot switch: the three Commits
 // into the slot being left, then the Shows; save: the Commits, then the
 // completion flags), so the same steps give the same bytes.
-import { arg, Box, type Core, type SaveSession, type Tables } from "./core";
+import { arg, Box, type Core, type EnumValue, type SaveSession, type Tables } from "./core";
 import { CharacterPage } from "./character_page";
 import { ask, dialogOpen, report } from "./dialogs";
 import { commandName, el, setEnabled } from "./dom";
@@ -15,8 +15,8 @@ import { type Command, MenuBar } from "./menus";
 import { renameDialog } from "./rename_dialog";
 import { restoreDialog, versionTime } from "./restore_dialog";
 import {
-  fileRecord, forgetVersion, type Kept, keepVersion, type KeptFile, knownBytes, listVersions, persistent,
-  pruneVersions, readVersion, StoreError,
+  fileRecord, type Kept, keepVersion, type KeptFile, knownBytes, listVersions, persistent, readVersion,
+  settleVersions, StoreError,
 } from "./versions";
 
 const kKeepVersionsKey = "keepVersions";
@@ -320,7 +320,11 @@ export class MainWindow {
     });
   }
 
-  private keepVersions(): boolean { return this.menuKeepVersions.checked; }
+  // Whether a write of this kind keeps the file as it is first (a restore
+  // always does, a save as 保存前のデータを保管する says).
+  private keepsFirst(kind: EnumValue): boolean {
+    return this.core.keepsCurrentFirst(kind, this.menuKeepVersions.checked, false, true);
+  }
 
   // The record of the file's kept versions: by its handle, or by its name,
   // size and the bytes it was opened with.
@@ -334,17 +338,17 @@ export class MainWindow {
   // keeping failed, which has then been reported.
   private async keepFirst(file: OpenedFile, bytes: Uint8Array): Promise<Kept | null> {
     try {
-      return await keepVersion(await this.recordOf(file), bytes);
+      return await keepVersion(this.core, await this.recordOf(file), bytes);
     } catch (e) {
       await this.reportError(`${this.T.MsgVersionNotKept}\n${this.reason(e)}\n${this.T.TurnOffVersionsHint}`);
       return null;
     }
   }
 
-  // After a confirmed write the oldest beyond the limit go; a failure there
-  // only leaves one more.
-  private async settle(file: OpenedFile): Promise<void> {
-    if (file.record) await pruneVersions(file.record, this.tables.versionsKept).catch(() => {});
+  // After the write a version was kept for, as the core's rules say (a
+  // failure to prune only leaves one more).
+  private async settle(file: OpenedFile, kept: Kept | null, end: EnumValue): Promise<void> {
+    if (file.record) await settleVersions(this.core, file.record, kept, end).catch(() => {});
   }
 
   // The file is read again and compared with what was read at open (or last
@@ -366,14 +370,14 @@ export class MainWindow {
         if (answer === 1) await this.openSaveFile({ ...now, record: file.record, opened: file.opened });
         return;
       }
-      const keep = this.keepVersions();
+      const keep = this.keepsFirst(this.core.WriteKind.Save);
       const kept = keep ? await this.keepFirst(file, now.bytes) : null;
       if (keep && !kept) return;
       const expected = applyPieces(now.bytes, pieces);
-      const result = await this.writeChecked(handle, pieces, now.bytes, expected, kept);
+      const result = await this.writeChecked(file, handle, pieces, now.bytes, expected, kept);
       if (result === "changed") continue;
       if (result === "failed") return;
-      await this.settle(file);
+      await this.settle(file, kept, this.core.WriteEnd.Confirmed);
       this.session.saved(expected);
       file.bytes = expected;
       performance.measure("kestrow-save", "kestrow-save-start");
@@ -396,13 +400,14 @@ export class MainWindow {
   // since `before` was read (nothing written, the version kept for it taken
   // back), "failed" when the write failed (reported, saying in what state the
   // file is).
-  private async writeChecked(handle: FileSystemFileHandle, pieces: Piece[], before: Uint8Array, expected: Uint8Array,
-                             kept: Kept | null, wholeFile = false): Promise<"written" | "changed" | "failed"> {
+  private async writeChecked(file: OpenedFile, handle: FileSystemFileHandle, pieces: Piece[], before: Uint8Array,
+                             expected: Uint8Array, kept: Kept | null,
+                             wholeFile = false): Promise<"written" | "changed" | "failed"> {
     const T = this.T;
     try {
       const stillAsRead = async () => sameBytes((await readHandle(handle)).bytes, before);
       if ((await writeInPlace(handle, pieces, { wholeFile, stillAsRead })) === "changed") {
-        await forgetVersion(kept).catch(() => {});
+        await this.settle(file, kept, this.core.WriteEnd.LeftAsItWas);
         return "changed";
       }
       const back = await readHandle(handle);
@@ -411,7 +416,7 @@ export class MainWindow {
     } catch (e) {
       const back = await readHandle(handle).catch(() => null);
       const asBefore = back !== null && sameBytes(back.bytes, before);
-      if (asBefore) await forgetVersion(kept).catch(() => {});
+      await this.settle(file, kept, asBefore ? this.core.WriteEnd.LeftAsItWas : this.core.WriteEnd.MaybeDamaged);
       let text = `${T.MsgWriteFailed}\n${String(e)}\n`;
       if (asBefore) text += T.MsgRolledBack;
       else text += `${T.MsgPossiblyDamaged}\n` +
@@ -423,12 +428,13 @@ export class MainWindow {
 
   private async saveAsDownload(file: OpenedFile, pieces: Piece[]): Promise<void> {
     const bytes = applyPieces(file.bytes, pieces);
-    if (this.keepVersions() && !(await this.keepFirst(file, file.bytes))) return;
+    const keep = this.keepsFirst(this.core.WriteKind.Save);
+    const kept = keep ? await this.keepFirst(file, file.bytes) : null;
+    if (keep && !kept) return;
     download(file.name, bytes);
-    if (file.record || this.keepVersions()) {
-      const record = await this.recordOf(file);
-      await knownBytes(record, bytes);
-      await this.settle(file);
+    if (file.record || keep) {
+      await knownBytes(await this.recordOf(file), bytes);
+      await this.settle(file, kept, this.core.WriteEnd.Confirmed);
     }
     this.session.saved(bytes);
     file.bytes = bytes;
@@ -468,7 +474,7 @@ export class MainWindow {
     const T = this.T;
     this.finishEdits();
     const record = await this.recordOf(target);
-    const versions = await listVersions(record);
+    const versions = await listVersions(this.core, record);
     if (!versions.length) { await report(T.RestoreCaption, T.RestoreNoVersions, T.Ok); return; }
     const chosen = await restoreDialog(this.core, T, target.name, versions, await persistent());
     if (!chosen) return;
@@ -478,21 +484,24 @@ export class MainWindow {
       for (;;) {
         const now = await this.readForWrite(target.handle);
         if (!now) return;
-        const kept = await this.keepFirst(target, now.bytes);
-        if (!kept) return;
-        const result = await this.writeChecked(target.handle, [{ position: 0, data: read.bytes }], now.bytes,
+        const keep = this.keepsFirst(this.core.WriteKind.Restore);
+        const kept = keep ? await this.keepFirst(target, now.bytes) : null;
+        if (keep && !kept) return;
+        const result = await this.writeChecked(target, target.handle, [{ position: 0, data: read.bytes }], now.bytes,
                                                read.bytes, kept, true);
         if (result === "changed") continue;
         if (result === "failed") return;
-        await this.settle(target);
+        await this.settle(target, kept, this.core.WriteEnd.Confirmed);
         await this.openSaveFile({ ...(await readHandle(target.handle)), record, opened: target.opened });
         return;
       }
     }
-    if (!(await this.keepFirst(target, target.bytes))) return;
+    const keep = this.keepsFirst(this.core.WriteKind.Restore);
+    const kept = keep ? await this.keepFirst(target, target.bytes) : null;
+    if (keep && !kept) return;
     download(target.name, read.bytes);
     await knownBytes(record, read.bytes);
-    await this.settle(target);
+    await this.settle(target, kept, this.core.WriteEnd.Confirmed);
     await this.openSaveFile({ name: target.name, bytes: read.bytes, handle: null, record, opened: target.opened });
     await report(T.RestoreCaption, arg(T.WebDownloaded, target.name), T.Ok);
   }

@@ -5,13 +5,17 @@
 // digests of the bytes it is known to have held (as opened, and as each
 // download left it). Two saves named game.sav never share a history.
 // Each version carries its length and SHA-256, checked before it is handed
-// back, and a sequence number (the store's own key, which only grows) that
-// orders them whatever the clock says.
+// back, and the sequence the core's rules give it, which orders them whatever
+// the clock says. What to add, reuse, take back and prune is the core's
+// decision (planKeep, planSettle), the same the desktop's store follows.
 // Every request gives up after kAnswerMs: a database that never answers ends
 // the command with a message instead of leaving the page busy for good.
 
+import type { Core, EnumValue, KeepPlan, VersionRecord } from "./core";
+
 export interface KeptVersion {
-  id: number;        // the sequence: a later version has a larger one
+  id: number;        // the database's key
+  sequence?: number; // its place in the file's history (kept before sequences: its key)
   file: number;      // the KeptFile it belongs to
   name: string;
   time: number;      // ms since the epoch, for showing only
@@ -147,43 +151,51 @@ export async function knownBytes(file: KeptFile, bytes: Uint8Array): Promise<voi
 
 // --- Versions ------------------------------------------------------------------------------
 
-// Newest first, by sequence.
-export async function listVersions(file: KeptFile): Promise<KeptVersion[]> {
+function recordsOf(versions: KeptVersion[]): VersionRecord[] {
+  return versions.map((v) => ({ sequence: v.sequence ?? v.id, size: v.length, sha256: v.sha256 }));
+}
+
+// Newest first, in the core's order.
+export async function listVersions(core: Core, file: KeptFile): Promise<KeptVersion[]> {
   const all = await transaction([kVersions], "readonly", (tx) =>
     request(tx.objectStore(kVersions).index("file").getAll(file.id) as IDBRequest<KeptVersion[]>));
-  return all.sort((a, b) => b.id - a.id);
+  const bySequence = new Map(all.map((v) => [v.sequence ?? v.id, v]));
+  return core.newestFirst(recordsOf(all)).map((s) => bySequence.get(s)!);
 }
 
 export interface Kept {
   version: KeptVersion;
-  added: boolean;  // false: the newest version already held these bytes and stands for them
+  plan: KeepPlan;  // plan.reuse: the newest version already held these bytes and stands for them
 }
 
 // Keeps bytes as the newest version of the file, before a write; nothing is
-// removed here. The newest version is reused when it holds the same bytes.
-export async function keepVersion(file: KeptFile, bytes: Uint8Array, now = Date.now()): Promise<Kept> {
+// removed here.
+export async function keepVersion(core: Core, file: KeptFile, bytes: Uint8Array, now = Date.now()): Promise<Kept> {
   const copy = bytes.slice().buffer;
   const digest = await sha256(copy);
-  const [newest] = await listVersions(file);
-  if (newest && newest.sha256 === digest && newest.length === copy.byteLength) return { version: newest, added: false };
-  const record = { file: file.id, name: file.name, time: now, length: copy.byteLength, sha256: digest, bytes: copy };
+  const versions = await listVersions(core, file);
+  const plan = core.planKeep(recordsOf(versions), copy.byteLength, digest);
+  const reused = plan.reuse ? versions.find((v) => (v.sequence ?? v.id) === plan.sequence) : undefined;
+  if (reused) return { version: reused, plan };
+  const record = { file: file.id, sequence: plan.sequence, name: file.name, time: now, length: copy.byteLength,
+                   sha256: digest, bytes: copy };
   const id = await transaction([kVersions], "readwrite", (tx) => request(tx.objectStore(kVersions).add(record)));
-  return { version: { ...record, id: id as number }, added: true };
+  return { version: { ...record, id: id as number }, plan: { ...plan, reuse: false } };
 }
 
-// Takes back what keepVersion added, when the write it was kept for failed
-// and left the file as it was.
-export async function forgetVersion(kept: Kept | null): Promise<void> {
-  if (!kept?.added) return;
-  await transaction([kVersions], "readwrite", (tx) => request(tx.objectStore(kVersions).delete(kept.version.id)));
-}
-
-// After a confirmed write: the oldest beyond `limit` go.
-export async function pruneVersions(file: KeptFile, limit: number): Promise<void> {
-  const extra = (await listVersions(file)).slice(limit);
-  if (!extra.length) return;
+// After the write a version was kept for: a write that left the file as it
+// was takes back what the keep added, a confirmed one lets the oldest beyond
+// the limit go, one that may have damaged the file changes nothing.
+export async function settleVersions(core: Core, file: KeptFile, kept: Kept | null, end: EnumValue): Promise<void> {
+  if (!kept) return;
+  const versions = await listVersions(core, file);
+  const plan = core.planSettle(recordsOf(versions), kept.plan, end);
+  const gone = new Set(plan.prune);
+  if (plan.forget) gone.add(kept.plan.sequence);
+  const ids = versions.filter((v) => gone.has(v.sequence ?? v.id)).map((v) => v.id);
+  if (!ids.length) return;
   await transaction([kVersions], "readwrite", async (tx) => {
-    for (const v of extra) await request(tx.objectStore(kVersions).delete(v.id));
+    for (const id of ids) await request(tx.objectStore(kVersions).delete(id));
   });
 }
 
