@@ -217,6 +217,4 @@ CompletionFlags TFrmMain::CheckedCompletionFlags() const {
   return flags;
 }
 
-void TFrmMain::ApplyCompletionFlags() { ::kestrow::ApplyCompletionFlags(image_, slot_, CheckedCompletionFlags()); }
-
 }  // namespace kestrow::gui

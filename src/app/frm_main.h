@@ -95,7 +95,7 @@ class TFrmMain : public QMainWindow {
   void OpenSaveFile();
   // The guarded write of the current slot with its questions; after the user
   // said Yes to saving.
-  void WriteCurrentSlot(bool writeCommon);
+  void WriteCurrentSlot(const CompletionFlags& completion);
   void ShowRefreshed(unsigned regions);
   VersionStore* VersionsToKeep();
   void TakeOpenFailureSteps(const FileProblem& problem);
@@ -120,7 +120,6 @@ class TFrmMain : public QMainWindow {
   void ShowProgress();
   void CommitProgress();
   CompletionFlags CheckedCompletionFlags() const;
-  void ApplyCompletionFlags();
 
   // Editor handlers
   void cmbCharaClick();

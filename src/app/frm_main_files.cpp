@@ -85,8 +85,7 @@ void TFrmMain::menuSaveClick() {
   CommitCharacter();
   CommitInventory();
   CommitProgress();
-  ApplyCompletionFlags();
-  WriteCurrentSlot(CheckedCompletionFlags().TouchesCommonBlock());
+  WriteCurrentSlot(CheckedCompletionFlags());
 }
 
 // What the save took over from the file (another program's bytes in a part
@@ -103,10 +102,12 @@ VersionStore* TFrmMain::VersionsToKeep() { return menuKeepVersions->isChecked() 
 // The core recomputes the checksums, checks that the file is still the one
 // that was read with the bytes that were read, keeps a version, writes in
 // place and reads back; here the user answers what the core cannot decide.
-void TFrmMain::WriteCurrentSlot(bool writeCommon) {
+void TFrmMain::WriteCurrentSlot(const CompletionFlags& completion) {
   SaveRequest request;
   request.slot = slot_;
-  request.writeCommon = writeCommon;
+  // Set into what is written only: a save that is cancelled or fails leaves
+  // the image as the editors left it.
+  request.completion = completion;
   request.versions = VersionsToKeep();
   // Another program's bytes where this save does not write are kept, and
   // taken over where this window has no edit of its own; only what the save
@@ -123,17 +124,18 @@ void TFrmMain::WriteCurrentSlot(bool writeCommon) {
       return;
     }
     const FileChange change = outcome.change.change;
-    if (change == FileChange::Contents && !request.overwriteChanged) {
+    if (change == FileChange::Contents && outcome.consent.regions != 0) {
       // Another program (an emulator playing on) wrote the save since it was
       // opened: overwriting would throw its progress away, so that is never
-      // what a hurried Enter does.
+      // what a hurried Enter does. 上書き保存 agrees to exactly the bytes
+      // asked about; what changes while the question is open asks again.
       const QString text = Text(texts::kChangedQuestion).arg(RegionsText(outcome.change.overwritten));
       const int answer = prompts_.Ask(
           Text(texts::kChangedCaption), text,
           {Text(texts::kOverwrite), Text(texts::kReopen), Text(texts::kCancel)}, 2,
           Prompts::Icon::Warning);
       if (answer == 0) {
-        request.overwriteChanged = true;
+        request.consent = outcome.consent;
         continue;
       }
       if (answer == 1) OpenSaveFile();

@@ -29,5 +29,28 @@ enum ImageRegion : unsigned {
   kRegionSlot2 = 8,
 };
 unsigned DifferingRegions(const SaveImage& a, const SaveImage& b);
+inline constexpr unsigned kAllRegions = kRegionHeader | kRegionCommon | kRegionSlot1 | kRegionSlot2;
+
+// The slot's region bit (slot 0 or 1).
+constexpr ImageRegion SlotRegion(std::size_t slot) { return slot == 0 ? kRegionSlot1 : kRegionSlot2; }
+
+// Where each region lies: its place from the image offset B, in file order.
+struct RegionPlace {
+  ImageRegion bit;
+  std::size_t fileOffset;  // from B
+  std::size_t size;
+};
+inline constexpr RegionPlace kRegionPlaces[] = {
+    {kRegionHeader, kHeaderFileOffset, kHeaderSize},
+    {kRegionCommon, kCommonFileOffset, kCommonSize},
+    {kRegionSlot1, kSlotAreaFileOffset, kSlotSize},
+    {kRegionSlot2, kSlotAreaFileOffset + kSlotSize, kSlotSize},
+};
+
+// A region's bytes in the image.
+std::span<std::uint8_t> RegionBytes(SaveImage& image, ImageRegion region);
+std::span<const std::uint8_t> RegionBytes(const SaveImage& image, ImageRegion region);
+// Copies the regions named by the bits from one image into another.
+void CopyRegions(const SaveImage& from, SaveImage& to, unsigned regions);
 
 }  // namespace kestrow

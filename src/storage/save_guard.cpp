@@ -10,11 +10,16 @@
 #include <thread>
 #include <utility>
 
+#include "fields/save_plan.h"
 #include "storage/version_store.h"
 
 namespace kestrow {
 
 namespace {
+
+// How often a save that finds the file changed right before its write plans
+// anew before it gives up.
+constexpr int kRechecks = 3;
 
 FileProblem Problem(FileError error, std::string detail = {}) { return FileProblem{error, std::move(detail)}; }
 
@@ -63,23 +68,6 @@ struct RegionName {
 };
 constexpr RegionName kRegionNames[] = {
     {kRegionHeader, "header"}, {kRegionCommon, "common block"}, {kRegionSlot1, "slot 1"}, {kRegionSlot2, "slot 2"}};
-
-// Where each part lies in the image and in the file (from the image offset),
-// for the baseline that is kept part by part.
-struct Region {
-  ImageRegion bit;
-  std::size_t at;
-  std::size_t size;
-  std::uint8_t* (*in)(SaveImage&);
-};
-const Region kRegions[] = {
-    {kRegionHeader, kHeaderFileOffset, kHeaderSize, [](SaveImage& i) { return i.header.data(); }},
-    {kRegionCommon, kCommonFileOffset, kCommonSize, [](SaveImage& i) { return i.common.data(); }},
-    {kRegionSlot1, kSlotAreaFileOffset, kSlotSize, [](SaveImage& i) { return i.slots.data(); }},
-    {kRegionSlot2, kSlotAreaFileOffset + kSlotSize, kSlotSize, [](SaveImage& i) { return i.slots.data() + kSlotSize; }},
-};
-
-ImageRegion SlotRegion(std::size_t slot) { return slot == 0 ? kRegionSlot1 : kRegionSlot2; }
 
 ChangeCheck Changed(FileChange change, std::string detail) { return ChangeCheck{change, std::move(detail)}; }
 
@@ -345,8 +333,6 @@ SaveOutcome SaveSlot(const std::string& path, SaveBaseline& opened, SaveImage& i
     out.problem = Problem(FileError::NoSlot, "there is no slot " + std::to_string(request.slot + 1));
     return out;
   }
-  UpdateSlotCrc(image.Slot(request.slot));
-  if (request.writeCommon) UpdateBlockCrc(image.Common());
 
   // Without a link at opening, a link now is another file: O_NOFOLLOW keeps
   // the open from following one swapped in after any look at the name.
@@ -371,56 +357,77 @@ SaveOutcome SaveSlot(const std::string& path, SaveBaseline& opened, SaveImage& i
     return Refused(std::move(check));
   if (request.heldLock && !HeldLockCovers(*request.heldLock, st, out)) return out;
 
+  const SaveKnown known{opened.fileSize, opened.imageOffset, opened.bytes, image};
+  const SaveIntent intent{request.slot, request.completion, request.writeCommon, request.keepOthersChanges};
   std::vector<std::uint8_t> file(opened.fileSize);
   if (!ReadFully(ops, fd, file.data(), file.size(), 0)) {
     out.problem = Problem(FileError::WriteFailed, "reading the file to compare: " + ReadErrorText(errno));
     return out;
   }
-  // What this save writes; only a change there (or of the header) is one the
-  // user must be asked about when the window keeps the others' changes.
-  unsigned writes = SlotRegion(request.slot) | (request.writeCommon ? kRegionCommon : 0u);
-  ChangeCheck check = CheckContents(file, opened);
-  check.overwritten = check.regions & (writes | kRegionHeader);
-  const bool mustAsk = check.change != FileChange::None &&
-                       (check.change != FileChange::Contents || !request.keepOthersChanges || check.overwritten != 0);
-  if (mustAsk && !(check.change == FileChange::Contents && request.overwriteChanged)) return Refused(std::move(check));
-  out.change = std::move(check);
-
-  bool added = false;
-  if (!KeepFirst(request.versions, path, file, out, &added)) return out;
-
-  const std::size_t b = opened.imageOffset;
-  Plan plan, undo;
-  for (const Region& r : kRegions) {
-    if (!(writes & r.bit)) continue;
-    const auto from = file.begin() + static_cast<std::ptrdiff_t>(b + r.at);
-    const std::uint8_t* bytes = r.in(image);
-    plan.pieces.push_back({static_cast<off_t>(b + r.at), std::vector<std::uint8_t>(bytes, bytes + r.size)});
-    undo.pieces.push_back({static_cast<off_t>(b + r.at), std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(r.size))});
-  }
-
-  WriteOrUndo(ops, fd, plan, undo, out);
-  SettleVersions(request.versions, path, added, out);
-  if (out.state != WriteState::Written) return out;
-  out.written = writes;
-  // The baseline is what this session knows the file holds: the regions
-  // written, and those another program changed that the caller had not
-  // edited (taken over, so that the caller shows them); a region the caller
-  // did edit keeps its old baseline, and the next save of it asks again.
-  SaveImage now = ImageFromFile(file, b);
-  for (const Region& r : kRegions) {
-    std::uint8_t* base = r.in(opened.bytes);
-    if (writes & r.bit) {
-      std::copy_n(r.in(image), r.size, base);
-      continue;
+  for (int round = 1;; ++round) {
+    const SavePlan plan = PlanSave(known, file, intent, request.consent);
+    if (plan.verdict == SaveVerdict::NotSameSize || plan.verdict == SaveVerdict::NotSameGame) {
+      // Another game's save, or a file of another size under the same inode:
+      // not the save that was read, whatever the user would say.
+      return Refused(Changed(FileChange::NoLongerSave, plan.verdict == SaveVerdict::NotSameGame
+                                                           ? "its header no longer names this game"
+                                                           : "its size is not the one read"));
     }
-    const std::uint8_t* there = r.in(now);
-    if (std::memcmp(there, base, r.size) == 0 || std::memcmp(r.in(image), base, r.size) != 0) continue;
-    std::copy_n(there, r.size, base);
-    std::copy_n(there, r.size, r.in(image));
-    out.refreshed |= r.bit;
+    ChangeCheck check = CheckContents(file, opened);
+    check.overwritten = plan.verdict == SaveVerdict::Ask ? plan.ask : plan.overwrite;
+    if (plan.verdict == SaveVerdict::Ask) {
+      out = Refused(std::move(check));
+      out.consent = plan.consent;
+      return out;
+    }
+    out.change = std::move(check);
+
+    bool added = false;
+    if (!KeepFirst(request.versions, path, file, out, &added)) return out;
+
+    // Right before the first write, the file once more: an emulator takes no
+    // lock, and keeping the version (syncs of files and folders) leaves it
+    // time to write. Anything it wrote is planned anew, so that it is asked
+    // about or taken over like any change, never written over unseen.
+    std::vector<std::uint8_t> now(opened.fileSize);
+    const bool read = ReadFully(ops, fd, now.data(), now.size(), 0);
+    const int readErr = errno;
+    if (!read || now != file) {
+      out.state = WriteState::Untouched;
+      SettleVersions(request.versions, path, added, out);
+      if (!read) {
+        out.problem = Problem(FileError::WriteFailed, "reading the file to compare: " + ReadErrorText(readErr));
+        return out;
+      }
+      file = std::move(now);
+      if (round < kRechecks) continue;
+      // Still changing after several tries: refused as changed, with the regions it changes.
+      ChangeCheck moving = CheckContents(file, opened);
+      moving.change = FileChange::Contents;
+      moving.detail = "it kept changing while it was being saved";
+      moving.overwritten = moving.regions & plan.writes;
+      return Refused(std::move(moving));
+    }
+
+    Plan write, undo;
+    for (const SavePiece& piece : plan.pieces) {
+      const auto at = static_cast<off_t>(piece.offset);
+      const auto from = file.begin() + static_cast<std::ptrdiff_t>(piece.offset);
+      write.pieces.push_back({at, piece.bytes});
+      undo.pieces.push_back({at, std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(piece.bytes.size()))});
+    }
+    WriteOrUndo(ops, fd, write, undo, out);
+    SettleVersions(request.versions, path, added, out);
+    if (out.state != WriteState::Written) return out;
+    // Only a confirmed write changes what the caller holds: the regions
+    // written, and those taken over from the file; a region the caller did
+    // edit keeps its old baseline, and the next save of it asks again.
+    out.written = plan.writes;
+    out.refreshed = plan.takeOver;
+    image = plan.imageAfter;
+    opened.bytes = plan.baselineAfter;
+    return out;
   }
-  return out;
 }
 
 // --- Restoring -------------------------------------------------------------------------

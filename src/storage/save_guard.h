@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "fields/completion.h"
+#include "fields/save_plan.h"
 #include "format/file_placement.h"
 #include "format/save_image.h"
 #include "storage/file_io.h"
@@ -76,9 +78,10 @@ struct ChangeCheck {
   FileChange change = FileChange::None;
   std::string detail;  // what differs (English, may be empty)
   unsigned regions = 0;  // for FileChange::Contents: the ImageRegion bits that differ
-  // Of those, the ones a save would write over (and the header, which no save
-  // writes but whose change means the file may be another game's): what the
-  // user must be asked about. Set by a save; CheckUnchanged leaves it 0.
+  // Set by a save: when it was refused, the regions to ask the user about
+  // (what it would write over that the consent given does not cover, see
+  // save_plan.h); when it wrote, the changed regions it wrote over.
+  // CheckUnchanged leaves it 0.
   unsigned overwritten = 0;
   // Only a change of bytes in the same file may be overwritten at the user's word.
   bool MayOverwrite() const { return change == FileChange::None || change == FileChange::Contents; }
@@ -100,8 +103,13 @@ enum class WriteState {
 struct SaveRequest {
   std::size_t slot = 0;
   bool writeCommon = false;
-  // The user has seen a FileChange::Contents and chosen to write over it.
-  bool overwriteChanged = false;
+  // Set into the bytes written (with the checksums), and into the image only
+  // when the write is confirmed; the common block is written when one of its
+  // commands is on.
+  CompletionFlags completion;
+  // The user's 上書き保存 to the question of a refused save: its
+  // SaveOutcome::consent. It covers exactly the bytes that question was about.
+  OverwriteConsent consent;
   // Another program's change to a region this save does not write neither
   // stops the save nor is lost: the window, which can show it, takes it over
   // (see SaveOutcome::refreshed). Without it any change refuses the save.
@@ -127,17 +135,23 @@ struct SaveOutcome {
   // as it was took back the version it added, and leaves this empty.
   std::optional<KeptVersion> kept;
   unsigned written = 0;    // the ImageRegion bits written (a save)
+  // For a save refused for a FileChange::Contents the user may write over:
+  // what to hand back in SaveRequest::consent when the user says so.
+  OverwriteConsent consent;
   // The regions another program changed, that this save did not write and the
   // caller had not edited: image and baseline now hold the file's bytes there.
   unsigned refreshed = 0;
 };
 
-// Recomputes the slot's checksum (and with writeCommon the block's) in image
-// and writes them into the file that `opened` describes, under the rules
-// above. On success `opened` takes what the file now holds in the regions
-// written, and in the regions it takes over (see keepOthersChanges); every
-// other region keeps its old baseline, so that a change of another program
-// there still counts as one at the next save.
+// Writes the slot (and with writeCommon or a common command the common
+// block) of image, with the completion commands and fresh checksums, into the
+// file that `opened` describes, as save_plan.h decides and under the rules
+// above. The file is read again right before the first write, after the
+// version is kept: a change found then is planned anew (asked about, or taken
+// over) like one found before. Only on success do image and `opened` change:
+// the regions written, and the regions taken over (see keepOthersChanges);
+// every other region keeps its old baseline, so that a change of another
+// program there still counts as one at the next save.
 SaveOutcome SaveSlot(const std::string& path, SaveBaseline& opened, SaveImage& image, const SaveRequest& request,
                      FileOps& ops = DefaultFileOps());
 

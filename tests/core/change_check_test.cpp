@@ -153,9 +153,7 @@ TEST_P(ChangedFile, ToldApart) {
     EXPECT_NE(check.detail.find(c.detail), std::string::npos) << check.detail;
     EXPECT_EQ(check.MayOverwrite(), c.expected == FileChange::None || c.expected == FileChange::Contents);
 
-    SaveRequest request;
-    request.overwriteChanged = overwrite;
-    const SaveOutcome out = s.Save(request);
+    const SaveOutcome out = overwrite ? s.SaveOverwriting() : s.Save();
     const bool writes = c.expected == FileChange::None || (c.expected == FileChange::Contents && overwrite);
     auto expected = left;
     if (writes) {
@@ -428,7 +426,7 @@ TEST(Regions, OthersChangeElsewhereIsKept) {
     if (c.asks) {
       ASSERT_EQ(out.problem.error, FileError::FileChanged);
       EXPECT_EQ(out.change.overwritten, c.overwritten);
-      request.overwriteChanged = true;
+      request.consent = out.consent;
       out = SaveSlot(p.string(), s.baseline, s.image, request);
     }
     ASSERT_TRUE(out.problem.ok()) << out.problem.detail;
@@ -468,7 +466,8 @@ TEST(Regions, StrictSaveRefusesAnyChange) {
   const SaveOutcome out = SaveSlot(p.string(), r.save->baseline, r.save->image, SaveRequest{});
   EXPECT_EQ(out.problem.error, FileError::FileChanged);
   EXPECT_EQ(out.change.regions, unsigned{kRegionSlot2});
-  EXPECT_EQ(out.change.overwritten, 0u);
+  // What it would be asked about, were it to ask: the change it does not write.
+  EXPECT_EQ(out.change.overwritten, unsigned{kRegionSlot2});
 }
 
 }  // namespace

@@ -358,8 +358,11 @@ class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<F
     request = SaveRequest{};
     request.slot = c.slot;
     request.writeCommon = c.common;
-    request.overwriteChanged = out.state == WriteState::PossiblyDamaged;
-    const SaveOutcome again = SaveSlot(path_.string(), baseline, attempt, request);
+    SaveOutcome again = SaveSlot(path_.string(), baseline, attempt, request);
+    if (out.state == WriteState::PossiblyDamaged && again.problem.error == FileError::FileChanged) {
+      request.consent = again.consent;
+      again = SaveSlot(path_.string(), baseline, attempt, request);
+    }
     EXPECT_TRUE(again.problem.ok()) << again.problem.detail;
     EXPECT_EQ(test::ReadFile(path_), expectedNew_);
     return done;

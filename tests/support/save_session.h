@@ -35,6 +35,14 @@ struct Session {
     if (!request.versions) request.versions = &store;
     return SaveSlot(path.string(), opened.baseline, opened.image, request);
   }
+  // Saves, and when the save stops to ask about another program's change,
+  // answers 上書き保存 as the user would, with the consent it asked for.
+  SaveOutcome SaveOverwriting(SaveRequest request = {}) {
+    SaveOutcome out = Save(request);
+    if (out.problem.error != FileError::FileChanged || out.consent.regions == 0) return out;
+    request.consent = out.consent;
+    return Save(request);
+  }
   // `file` with the edited slot 1 (and, with common, the common block) in place.
   Bytes Saved(Bytes file, bool common = false) const {
     const std::size_t b = opened.baseline.imageOffset;
