@@ -110,11 +110,11 @@ class CoreFront : public scenarios::Front {
       if (outcome.problem.ok()) return;
       const FileChange change = outcome.change.change;
       if (outcome.problem.error == FileError::FileChanged && change == FileChange::Contents &&
-          !request.overwriteChanged) {
+          outcome.consent.regions != 0) {
         const std::string answer = ask({Words(texts::kChangedCaption),
                                         Arg(Words(texts::kChangedQuestion), RegionNames(outcome.change.overwritten))});
         if (answer == texts::kOverwrite) {
-          request.overwriteChanged = true;
+          request.consent = outcome.consent;
           continue;
         }
         if (answer == texts::kReopen) Open(path_);
