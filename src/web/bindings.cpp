@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings_save.h"
 #include "fields/character_record.h"
 #include "fields/completion.h"
 #include "fields/display_names.h"
@@ -39,11 +40,6 @@ namespace {
 
 std::vector<std::uint8_t> BytesOf(const val& array) {
   return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
-}
-
-// A copy the page owns: a view into the module's memory would go stale when it grows.
-val ToUint8Array(const std::uint8_t* data, std::size_t size) {
-  return val::global("Uint8Array").new_(emscripten::typed_memory_view(size, data)).call<val>("slice");
 }
 
 template <typename Range>
@@ -286,41 +282,13 @@ class SaveSession {
   }
 
   // --- Saving --------------------------------------------------------------------
-  // The completion flags and the checksums, after the three commits; gives
-  // what the save writes: the slot, and the common block when one of its
-  // flags is set, each with its file position. Nothing else of the file changes.
-  val prepareSave(int slot, const val& flags) {
-    const std::size_t s = Slot(slot);
-    const CompletionFlags f{flags[0].as<bool>(), flags[1].as<bool>(), flags[2].as<bool>(), flags[3].as<bool>()};
-    ApplyCompletionFlags(image_, s, f);
-    UpdateSlotCrc(image_.Slot(s));
-    if (f.TouchesCommonBlock()) UpdateBlockCrc(image_.Common());
-    val out = val::array();
-    for (const FilePiece& piece : SavePieces(image_, imageOffset_, s, f.TouchesCommonBlock())) {
-      val p = val::object();
-      p.set("position", static_cast<double>(piece.position));
-      p.set("data", ToUint8Array(piece.bytes.data(), piece.bytes.size()));
-      out.call<void>("push", p);
-    }
-    return out;
+  // After the three commits: what the core's save plan says for the file's
+  // bytes now (see bindings_save.h), and, once its pieces are written and
+  // read back, what the session then knows.
+  val planSave(int slot, const val& flags, const val& file, const val& consent) {
+    return save_.Plan(File(), slot, flags, file, consent);
   }
-  // After a write: the file's bytes as they now are, which the next save
-  // compares with (after 上書き保存 they hold the other program's change too).
-  void saved(const val& file) {
-    const std::vector<std::uint8_t> data = BytesOf(file);
-    if (!SizeQualifies(data.size())) return;
-    read_ = ImageFromFile(data, imageOffset_);
-    fileSize_ = data.size();
-  }
-
-  // How the file's bytes now differ from those read at open (or last saved):
-  // ImageRegion bits, or -1 when the file no longer has the size read (and so
-  // may hold the image elsewhere, or no save at all).
-  int changedRegions(const val& file) const {
-    const std::vector<std::uint8_t> data = BytesOf(file);
-    if (data.size() != fileSize_) return -1;
-    return static_cast<int>(DifferingRegions(read_, ImageFromFile(data, imageOffset_)));
-  }
+  unsigned saveWritten() { return save_.Written(File()); }
 
  private:
   static std::size_t Slot(int slot) { return slot == 1 ? 1 : 0; }
@@ -332,6 +300,9 @@ class SaveSession {
   std::array<bool, kSlotCount> present_{};
   std::size_t fileSize_ = 0;
   std::size_t imageOffset_ = 0;
+  PageSave save_;
+
+  SessionFile File() { return {image_, read_, present_, fileSize_, imageOffset_}; }
 };
 
 }  // namespace kestrow::web
@@ -361,7 +332,6 @@ EMSCRIPTEN_BINDINGS(kestrow) {
       .function("commitCounts", &SaveSession::commitCounts)
       .function("progress", &SaveSession::progress)
       .function("commitProgress", &SaveSession::commitProgress)
-      .function("prepareSave", &SaveSession::prepareSave)
-      .function("saved", &SaveSession::saved)
-      .function("changedRegions", &SaveSession::changedRegions);
+      .function("planSave", &SaveSession::planSave)
+      .function("saveWritten", &SaveSession::saveWritten);
 }

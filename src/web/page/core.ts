@@ -45,15 +45,26 @@ export interface SaveSession {
   commitCounts(slot: number, category: number, cells: string[]): void;
   progress(slot: number): Progress;
   commitProgress(slot: number, boxes: string[], heroName: number[], party: boolean[]): void;
-  // The completion flags and checksums applied; the bytes to write and where.
-  prepareSave(slot: number, flags: boolean[]): { position: number; data: Uint8Array }[];
-  saved(file: Uint8Array): void;
-  changedRegions(file: Uint8Array): number;
+  // What the core's save plan says for saving the slot into the file's bytes
+  // now; saveWritten once its pieces are written and read back (gives the
+  // regions taken over from the file).
+  planSave(slot: number, flags: boolean[], file: Uint8Array, consent: Consent | null): SavePlan;
+  saveWritten(): number;
   delete(): void;
 }
 
 // An embind enum's value, passed back as it came.
 export interface EnumValue { value: number }
+
+// What 上書き保存 agreed to: the regions asked about and their bytes then.
+export interface Consent { regions: number; seen: Uint8Array }
+export interface SavePlan {
+  verdict: EnumValue;
+  ask: number;       // Ask: the regions to name
+  takeOver: number;  // regions another program changed that the page takes and shows
+  pieces: { position: number; data: Uint8Array }[];
+  consent: Consent;  // Ask: what 上書き保存 agrees to
+}
 
 // A kept version as the core's rules see it.
 export interface VersionRecord { sequence: number; size: number; sha256: string }
@@ -73,6 +84,8 @@ export interface Core {
   // Each slot's summary line, empty when the bytes hold no save.
   slotSummaryTexts(name: string, bytes: Uint8Array): string[];
   SaveSession: new () => SaveSession;
+  SaveVerdict: { Write: EnumValue; Ask: EnumValue; NotSameSize: EnumValue; NotSameGame: EnumValue;
+                 NoSlot: EnumValue };
   // The kept versions' rules.
   WriteEnd: { Confirmed: EnumValue; LeftAsItWas: EnumValue; MaybeDamaged: EnumValue };
   WriteKind: { Save: EnumValue; Restore: EnumValue };

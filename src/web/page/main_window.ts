@@ -3,7 +3,7 @@
 // the window's order (open: the three Shows; slot switch: the three Commits
 // into the slot being left, then the Shows; save: the Commits, then the
 // completion flags), so the same steps give the same bytes.
-import { arg, Box, type Core, type EnumValue, type SaveSession, type Tables } from "./core";
+import { arg, Box, type Consent, type Core, type EnumValue, type SavePlan, type SaveSession, type Tables } from "./core";
 import { CharacterPage } from "./character_page";
 import { ask, dialogOpen, report } from "./dialogs";
 import { commandName, el, setEnabled } from "./dom";
@@ -314,9 +314,8 @@ export class MainWindow {
       this.commitInventory();
       this.commitProgress();
       const flags = this.menuEvent.map((m) => m.checked);
-      const pieces = this.session.prepareSave(this.slot, flags);
-      if (file.handle && await mayWrite(file.handle)) await this.saveInPlace(file, file.handle, pieces);
-      else await this.saveAsDownload(file, pieces);
+      if (file.handle && await mayWrite(file.handle)) await this.saveInPlace(file, file.handle, flags);
+      else await this.saveAsDownload(file, flags);
     });
   }
 
@@ -351,38 +350,54 @@ export class MainWindow {
     if (file.record) await settleVersions(this.core, file.record, kept, end).catch(() => {});
   }
 
-  // The file is read again and compared with what was read at open (or last
-  // saved); a change made meanwhile is never overwritten unasked.
-  private async saveInPlace(file: OpenedFile, handle: FileSystemFileHandle, pieces: Piece[]): Promise<void> {
-    const T = this.T;
-    // The bytes the user agreed to write over: a change that comes after the
-    // question asks again.
-    let consented: Uint8Array | null = null;
+  // The file is read again and the core's save plan decides what to do with
+  // its bytes, as the window's save does: refuse another size or another
+  // game's save, ask about a change this save would write over, take over one
+  // elsewhere that was not edited here, and what exactly to write.
+  private async saveInPlace(file: OpenedFile, handle: FileSystemFileHandle, flags: boolean[]): Promise<void> {
+    let consent: Consent | null = null;
     for (;;) {
       const now = await this.readForWrite(handle);
       if (!now) return;
-      const regions = this.session.changedRegions(now.bytes);
-      if (regions < 0) { await this.reportError(T.MsgFileChanged); return; }
-      if (regions > 0 && !(consented && sameBytes(consented, now.bytes))) {
-        const answer = await ask(T.ChangedCaption, arg(T.ChangedQuestion, this.regionsText(regions)),
-                                 [T.Overwrite, T.Reopen, T.Cancel], 2);
-        if (answer === 0) { consented = now.bytes; continue; }
+      const plan = this.session.planSave(this.slot, flags, now.bytes, consent);
+      if (plan.verdict === this.core.SaveVerdict.Ask) {
+        const answer = await this.askOverwrite(plan.ask);
+        if (answer === 0) { consent = plan.consent; continue; }
         if (answer === 1) await this.openSaveFile({ ...now, record: file.record, opened: file.opened });
         return;
       }
+      if (plan.verdict !== this.core.SaveVerdict.Write) { await this.reportError(this.refusalText(plan)); return; }
       const keep = this.keepsFirst(this.core.WriteKind.Save);
       const kept = keep ? await this.keepFirst(file, now.bytes) : null;
       if (keep && !kept) return;
-      const expected = applyPieces(now.bytes, pieces);
-      const result = await this.writeChecked(file, handle, pieces, now.bytes, expected, kept);
+      const expected = applyPieces(now.bytes, plan.pieces);
+      const result = await this.writeChecked(file, handle, plan.pieces, now.bytes, expected, kept);
+      // Another program wrote meanwhile: planned again on its bytes.
       if (result === "changed") continue;
       if (result === "failed") return;
       await this.settle(file, kept, this.core.WriteEnd.Confirmed);
-      this.session.saved(expected);
-      file.bytes = expected;
-      performance.measure("kestrow-save", "kestrow-save-start");
+      this.written(file, expected);
       return;
     }
+  }
+
+  // 上書き確認, in the window's words: 0 上書き保存, 1 開き直す, 2 キャンセル
+  // (also Enter and Esc).
+  private askOverwrite(regions: number): Promise<number> {
+    const T = this.T;
+    return ask(T.ChangedCaption, arg(T.ChangedQuestion, this.regionsText(regions)), [T.Overwrite, T.Reopen, T.Cancel], 2);
+  }
+
+  private refusalText(plan: SavePlan): string {
+    return plan.verdict === this.core.SaveVerdict.NoSlot ? this.T.MsgNoSlotToSave : this.T.MsgFileChanged;
+  }
+
+  // The write read back: the session takes what the plan said it now knows,
+  // and what it took over from the file is shown where it shows.
+  private written(file: OpenedFile, bytes: Uint8Array): void {
+    if (this.session.saveWritten()) this.updateEnabledStates();
+    file.bytes = bytes;
+    performance.measure("kestrow-save", "kestrow-save-start");
   }
 
   // The file as it is now, or null when that failed (and was reported).
@@ -426,8 +441,11 @@ export class MainWindow {
     }
   }
 
-  private async saveAsDownload(file: OpenedFile, pieces: Piece[]): Promise<void> {
-    const bytes = applyPieces(file.bytes, pieces);
+  // The page's last known bytes of the file are what the download replaces.
+  private async saveAsDownload(file: OpenedFile, flags: boolean[]): Promise<void> {
+    const plan = this.session.planSave(this.slot, flags, file.bytes, null);
+    if (plan.verdict !== this.core.SaveVerdict.Write) { await this.reportError(this.refusalText(plan)); return; }
+    const bytes = applyPieces(file.bytes, plan.pieces);
     const keep = this.keepsFirst(this.core.WriteKind.Save);
     const kept = keep ? await this.keepFirst(file, file.bytes) : null;
     if (keep && !kept) return;
@@ -436,9 +454,7 @@ export class MainWindow {
       await knownBytes(await this.recordOf(file), bytes);
       await this.settle(file, kept, this.core.WriteEnd.Confirmed);
     }
-    this.session.saved(bytes);
-    file.bytes = bytes;
-    performance.measure("kestrow-save", "kestrow-save-start");
+    this.written(file, bytes);
     await report(commandName(this.T.MenuSave), arg(this.T.WebDownloaded, file.name), this.T.Ok);
   }
 
