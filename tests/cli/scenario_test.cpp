@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <stdexcept>
 
 #include "faulty_file_ops.h"
 #include "fields/character_record.h"
@@ -72,7 +73,7 @@ class CoreFront : public scenarios::Front {
   void Open(const fs::path& file) override {
     path_ = file;
     OpenResult r = OpenSaveFile(file.string());
-    ASSERT_TRUE(r.problem.ok()) << r.problem.detail;
+    if (!r.problem.ok()) throw std::runtime_error("cannot open " + file.string() + ": " + r.problem.detail);
     open_ = std::move(*r.save);
     slot_ = open_->FirstPresentSlot();
   }
@@ -127,8 +128,8 @@ class CoreFront : public scenarios::Front {
 
   void Restore(int version) override {
     const VersionList list = store_.List(path_.string());
-    ASSERT_TRUE(list.ok()) << list.damage;
-    ASSERT_LE(static_cast<std::size_t>(version), list.versions.size());
+    if (!list.ok() || static_cast<std::size_t>(version) > list.versions.size())
+      throw std::runtime_error("no version " + std::to_string(version) + " to restore " + list.damage);
     RestoreRequest request;
     request.expected = open_->baseline.identity;
     FaultyFileOps ops(DefaultFileOps());
@@ -190,7 +191,8 @@ TEST_P(CoreScenario, Runs) {
   if (const std::string why = scenarios::SkipReason(s, "core"); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   CoreFront front(dir.path());
-  scenarios::Run(s, front, dir.path(), {KESTROW_SAVE_BIN, KESTROW_DEMO_SAVE});
+  for (const std::string& problem : scenarios::Run(s, front, dir.path(), {KESTROW_SAVE_BIN, KESTROW_DEMO_SAVE}))
+    ADD_FAILURE() << problem;
 }
 
 INSTANTIATE_TEST_SUITE_P(, CoreScenario, ::testing::ValuesIn(scenarios::Load(KESTROW_SCENARIOS_DIR)),

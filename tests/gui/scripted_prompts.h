@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,7 @@ class ScriptedPrompts : public Prompts {
 
   void Report(const QString& caption, const QString& text, Icon icon) override {
     reports.push_back({caption, text, icon});
+    if (onReport) onReport(reports.back());
   }
   bool AskYesNo(const QString& caption, const QString& text) override {
     questions.push_back({caption, text, Icon::Question});
@@ -41,6 +43,7 @@ class ScriptedPrompts : public Prompts {
   int Ask(const QString& caption, const QString& text, const QStringList& buttons, int defaultButton,
           Icon icon) override {
     choices.push_back({caption, text, icon, buttons, defaultButton});
+    if (onAsk) return onAsk(choices.back());
     if (buttonsChosen.empty()) return defaultButton;
     const int chosen = buttonsChosen.front();
     buttonsChosen.pop_front();
@@ -76,6 +79,10 @@ class ScriptedPrompts : public Prompts {
   std::deque<std::optional<std::size_t>> versionsChosen;  // nothing: Cancel
   std::vector<VersionList> versionLists;
   int fileChoices = 0;                        // times the open dialog was shown
+  // When set: answers every Ask (the button's index) while it is shown, and
+  // hears every Report, instead of the queues above.
+  std::function<int(const Choice&)> onAsk;
+  std::function<void(const Shown&)> onReport;
 };
 
 }  // namespace kestrow::gui::test

@@ -1,8 +1,6 @@
 #include "scenarios.h"
 
 #include <fcntl.h>
-#include <gtest/gtest-spi.h>
-#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -101,10 +100,14 @@ class World {
 
   void Steps(const json& steps, int i = 0) {
     for (const json& step : steps) {
-      if (::testing::Test::HasFatalFailure()) return;
-      Step(i ? WithIndex(step, i) : step);
+      const json s = i ? WithIndex(step, i) : step;
+      where_ = s.dump();
+      Step(s);
     }
   }
+
+  std::vector<std::string> problems;
+
 
  private:
   static json WithIndex(const json& step, int i) {
@@ -168,11 +171,16 @@ class World {
     return "キャンセル";
   }
 
+  // Records a difference from what the scenario expects, with the step.
+  void Check(bool ok, const std::string& what) {
+    if (!ok) problems.push_back(what + "\n  at " + where_);
+  }
+
   // A step the front end cannot take: allowed only where the scenario says so.
   void Cannot(const std::string& what) {
     const json without = doc_.value("without", json::object());
-    if (without.contains(front_.Name()) && without[front_.Name()].contains(what)) return;
-    ADD_FAILURE() << front_.Name() << " cannot " << what << "; name it under \"without\" with the reason";
+    Check(without.contains(front_.Name()) && without[front_.Name()].contains(what),
+          front_.Name() + " cannot " + what + "; name it under \"without\" with the reason");
   }
 
   void Command(const json& step) {
@@ -186,18 +194,22 @@ class World {
     asking_ = json::object();
 
     const json asks = step.value("asks", json::array());
-    EXPECT_EQ(asked_.size(), asks.size()) << "questions asked: " << Texts();
+    Check(asked_.size() == asks.size(),
+          std::to_string(asks.size()) + " questions expected, asked: " + Texts());
     for (std::size_t k = 0; k < std::min(asks.size(), asked_.size()); ++k) {
       std::string names;
       for (const json& r : asks[k].at("regions")) names += (names.empty() ? "" : "、") + r.get<std::string>();
-      EXPECT_NE(asked_[k].text.find("（" + names + "）"), std::string::npos) << asked_[k].text;
-      EXPECT_EQ(asked_[k].text.find("その変更は失われます") != std::string::npos, asks[k].at("lost").get<bool>())
-          << asked_[k].text;
+      Check(asked_[k].text.find("（" + names + "）") != std::string::npos, "not about " + names + ": " + asked_[k].text);
+      const bool lost = asked_[k].text.find("その変更は失われます") != std::string::npos;
+      Check(lost == asks[k].at("lost").get<bool>(), "whether the change is lost: " + asked_[k].text);
     }
     const json reports = step.value("reports", json::array());
-    EXPECT_EQ(reported_.size(), reports.size()) << "reported: " << ::testing::PrintToString(reported_);
+    std::string all;
+    for (const std::string& r : reported_) all += "\n    " + r;
+    Check(reported_.size() == reports.size(), std::to_string(reports.size()) + " errors expected, reported:" + all);
     for (std::size_t k = 0; k < std::min(reports.size(), reported_.size()); ++k)
-      EXPECT_NE(reported_[k].find(reports[k].get<std::string>()), std::string::npos) << reported_[k];
+      Check(reported_[k].find(reports[k].get<std::string>()) != std::string::npos,
+            "error " + std::to_string(k + 1) + " is not " + reports[k].get<std::string>() + ":" + all);
   }
 
   std::string Texts() const {
@@ -208,30 +220,33 @@ class World {
 
   void Expect(const json& step) {
     const fs::path path = PathOf(step, "in");
+    const std::string name = path.lexically_relative(dir_).string();
     if (step.contains("file")) {
       const Bytes now = ReadFile(path);
       const Bytes want = Resolve(step["file"]);
-      EXPECT_TRUE(now == want) << path.filename() << ": " << DiffRanges(now, want);
+      Check(now == want, name + " differs at " + DiffRanges(now, want));
     }
     const json shown = step.value("shown", json::object());
-    for (const auto& [field, value] : shown.items())
-      EXPECT_EQ(front_.Shown(field), value.get<std::uint32_t>()) << field;
+    for (const auto& [field, value] : shown.items()) {
+      const std::uint32_t now = front_.Shown(field);
+      Check(now == value.get<std::uint32_t>(), field + " shows " + std::to_string(now) + ", not " + value.dump());
+    }
     if (step.contains("versions")) {
       const std::vector<Bytes> kept = front_.Versions(path);
       const json& v = step["versions"];
       const json want = v.is_array() ? v : v.at("newest");
-      EXPECT_EQ(kept.size(), v.is_array() ? want.size() : v.at("count").get<std::size_t>()) << "versions of " << path;
-      for (std::size_t k = 0; k < want.size(); ++k) {
+      const std::size_t count = v.is_array() ? want.size() : v.at("count").get<std::size_t>();
+      Check(kept.size() == count,
+            name + " keeps " + std::to_string(kept.size()) + " versions, not " + std::to_string(count));
+      for (std::size_t k = 0; k < want.size() && k < kept.size(); ++k) {
         const Bytes bytes = Resolve(want[k]);
-        if (k >= kept.size()) break;
-        EXPECT_TRUE(kept[k] == bytes) << "version " << k + 1 << ": " << DiffRanges(kept[k], bytes);
+        Check(kept[k] == bytes, name + " version " + std::to_string(k + 1) + " differs at " + DiffRanges(kept[k], bytes));
       }
     }
   }
 
   void Step(const json& step) {
     const std::string what = step.at("do");
-    SCOPED_TRACE(step.dump());
     if (what == "open") {
       current_ = step.value("file", current_);
       front_.Open(dir_ / current_);
@@ -256,7 +271,7 @@ class World {
     } else if (what == "expect") {
       Expect(step);
     } else {
-      ADD_FAILURE() << "unknown step " << what;
+      Check(false, "unknown step " + what);
     }
   }
 
@@ -269,32 +284,25 @@ class World {
   json asking_ = json::object();
   std::vector<Asked> asked_;
   std::vector<std::string> reported_;
+  std::string where_;
 };
 
 }  // namespace
 
 std::string SkipReason(const Scenario& s, const std::string& front) { return Reason(s.doc, "skip", front); }
 
-void Run(const Scenario& s, Front& front, const fs::path& dir, const Environment& env) {
+std::vector<std::string> Run(const Scenario& s, Front& front, const fs::path& dir, const Environment& env) {
   World world(s.doc, front, dir, env);
-  world.Start();
-  const std::string xfail = Reason(s.doc, "xfail", front.Name());
-  if (xfail.empty()) {
+  try {
+    world.Start();
     world.Steps(s.doc.at("steps"));
-    return;
+  } catch (const std::exception& e) {
+    world.problems.push_back(std::string("stopped: ") + e.what());
   }
-  ::testing::TestPartResultArray failures;
-  {
-    ::testing::ScopedFakeTestPartResultReporter intercept(
-        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-    try {
-      world.Steps(s.doc.at("steps"));
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();
-    }
-  }
-  if (failures.size() == 0)
-    ADD_FAILURE() << "expected to fail for " << front.Name() << " (" << xfail << "), but it passes: remove the mark";
+  const std::string xfail = Reason(s.doc, "xfail", front.Name());
+  if (xfail.empty()) return world.problems;
+  if (!world.problems.empty()) return {};
+  return {"expected to fail for " + front.Name() + " (" + xfail + "), but it passes: remove the mark"};
 }
 
 }  // namespace kestrow::test::scenarios

@@ -74,9 +74,12 @@ struct Environment {
   std::string demo;       // the demo save
 };
 
-// Runs the scenario with front in the folder dir (its files are made there),
-// reporting every difference as a test failure. A scenario marked as
-// expected to fail for this front end must fail, and says so when it passes.
-void Run(const Scenario& s, Front& front, const std::filesystem::path& dir, const Environment& env);
+// Runs the scenario with front in the folder dir (its files are made there)
+// and gives every difference from what it expects, each with its step; a
+// front end that cannot go on throws, which ends the run with its reason. A
+// scenario marked as expected to fail for this front end gives nothing when
+// it fails and one problem when it passes.
+std::vector<std::string> Run(const Scenario& s, Front& front, const std::filesystem::path& dir,
+                             const Environment& env);
 
 }  // namespace kestrow::test::scenarios
