@@ -189,6 +189,14 @@ if(KESTROW_BUILD_TESTS)
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/mime_type_test.sh ${PROJECT_BINARY_DIR} ${KESTROW_DEMO_SAVE})
     set_tests_properties(packaging.mime_type PROPERTIES SKIP_RETURN_CODE 77)
   endif()
+  # About the package and the desktop rather than the code, and some slow
+  # (lintian, weston): labelled, so that the sanitizer pass leaves them out.
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    if(test MATCHES "^packaging\\.")
+      set_property(TEST ${test} APPEND PROPERTY LABELS packaging)
+    endif()
+  endforeach()
 endif()
 
 # --- Debian package ----------------------------------------------------------------

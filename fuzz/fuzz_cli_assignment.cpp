@@ -61,14 +61,8 @@ const SaveImage& StartImage() {
 
 void CheckApplied(const cli::Assignment& a, const SaveImage& image, std::size_t slot, const CompletionFlags& flags) {
   const ConstSlotSpan s = image.Slot(slot);
-  if (const auto* m = std::get_if<cli::SetMoney>(&a)) {
-    FUZZ_CHECK(m->value <= kMaxMoney && ReadMoney(s) == m->value);
-  } else if (const auto* b = std::get_if<cli::SetSlotByte>(&a)) {
-    switch (b->field) {
-      case cli::SlotByteField::Hours: FUZZ_CHECK(b->value <= kMaxHours && ReadHours(s) == b->value); break;
-      case cli::SlotByteField::Minutes: FUZZ_CHECK(b->value <= kMaxMinutes && ReadMinutes(s) == b->value); break;
-      case cli::SlotByteField::Actions: FUZZ_CHECK(b->value <= kMaxActions && ReadActions(s) == b->value); break;
-    }
+  if (const auto* m = std::get_if<cli::SetScalar>(&a)) {
+    FUZZ_CHECK(m->value <= FieldOf(m->field).maxTyped && ReadScalar(s, m->field) == m->value);
   } else if (const auto* n = std::get_if<cli::SetHeroName>(&a)) {
     for (const int index : n->indices) FUZZ_CHECK(index >= 0 && index <= kNameCharCount);
     FUZZ_CHECK(ReadHeroName(s) == n->indices);

@@ -5,7 +5,7 @@
 #
 #   scripts/install-deps.sh [GROUP...]     e.g. fuzz, valgrind
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 
 packages=()
 while read -r name group _; do
@@ -15,10 +15,16 @@ while read -r name group _; do
   fi
   packages+=("$name")
 done <"$here/scripts/packages.txt"
-# The browser edition's page is built with npm; a Node.js from elsewhere is
-# used as it is (Debian's npm would replace it).
+# The browser edition's page is built with npm, on Debian 12's nodejs 18 or a
+# newer Node.js from elsewhere, used as it is (Debian's npm would replace it).
+# Its tests run on a newer Node.js that npm installs (see web-node.sh).
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
+
+# A Node.js that cannot build the page is named in one line; the window and
+# the tool do not need it, so only the browser edition (web.sh) stops on it.
+check_node() { [ -n "${KESTROW_NODE_CHECKED:-}" ] || kestrow_node_problem || true; }
+trap check_node EXIT
 
 missing=()
 for p in "${packages[@]}"; do

@@ -32,3 +32,23 @@ kestrow_build() {
   [ $# -eq 0 ] || targets=(--target "$@")
   cmake --build "$build" -j"$jobs" "${targets[@]}"
 }
+
+# kestrow_node_problem: says in one line, on standard error, what is wrong with
+# the Node.js that builds the page (Debian 12's nodejs 18 is enough; its tests
+# bring a newer one of their own, see web-node.sh) and fails; silent when it
+# fits.
+kestrow_node_problem() {
+  local node version
+  node=$(command -v node || true)
+  version=$([ -z "$node" ] || node -p 'process.versions.node' 2>/dev/null || true)
+  if [ -z "$node" ] || ! command -v npm >/dev/null; then
+    echo "The browser edition needs Node.js 18 or newer and npm, found ${node:-no node}${node:+ without npm}:" \
+      "run 'bash scripts/install-deps.sh' (it installs Debian's nodejs and npm)" >&2
+  elif ! [ "${version%%.*}" -ge 18 ] 2>/dev/null; then
+    echo "The browser edition needs Node.js 18 or newer, found ${version:-an unknown version} at $node:" \
+      "remove it (or take it off PATH) so that Debian's nodejs 18 is used, or put a newer one first on PATH" >&2
+  else
+    return 1
+  fi
+  return 0
+}

@@ -23,4 +23,7 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/scripts/lsan-qt.supp:prin
 export QT_QPA_PLATFORM=offscreen
 
 kestrow_build "$build"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600
+# The packaging tests check the package, not the code; the corpus replays run
+# in fuzz.sh under the same sanitizers; the window input test's X11 run is the
+# offscreen run's code again: all three are left out here.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -LE '^(packaging|corpus|x11)$' -j"$jobs" --timeout 600

@@ -5,4 +5,6 @@ source "$(dirname "$0")/lib.sh"
 build=${KESTROW_BUILD_DIR:-$here/build}
 "$here/scripts/install-deps.sh"
 KESTROW_BUILD_DIR="$build" "$here/scripts/build.sh"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
+# A run that finds no test fails: a build configured without its tests must
+# not pass for a green one.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" --timeout 300

@@ -2,8 +2,9 @@
 // calls them in a fixed order (open: the three Shows; slot switch: the three
 // Commits into the slot being left, then the Shows; save: the Commits, then
 // the completion flags). The controls are the working copy: a Show fills them
-// from the current slot through the core, a Commit writes them back through
-// it, and nothing here touches a byte itself.
+// with what the core's editor shows of the current slot, a Commit hands their
+// texts and choices to the core's editor, and nothing here reads or writes a
+// byte itself.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,18 +21,13 @@
 #include "controls/value_grid.h"
 #include "fields/character_record.h"
 #include "fields/display_names.h"
+#include "fields/editors.h"
 #include "fields/inventory.h"
 #include "fields/presets.h"
-#include "fields/progress.h"
-#include "fields/skills.h"
 
 namespace kestrow::gui {
 
 namespace {
-
-// A cell or box read as the number it shows; storing keeps the field's low
-// bits, and the grids and boxes have already brought the text into range.
-std::uint32_t NumberIn(const QString& text) { return static_cast<std::uint32_t>(TextToInt(text)); }
 
 QString Number(std::uint32_t value) { return QString::number(value); }
 
@@ -52,35 +48,21 @@ void TFrmMain::ShowCharacter() {
   optSkil[0]->setChecked(true);
   chkSkilSet->setChecked(false);
 
-  const ConstRecordSpan record = CharacterRecord(CurrentSlot(), static_cast<std::size_t>(currentCharacter_));
-  const StatusValues values = ReadStatuses(record);
-  for (std::size_t i = 0; i < kStatusCount; ++i) sGrid1->SetCell(1, static_cast<int>(i) + 1, Number(values[i]));
-  for (std::size_t p = 0; p < kEquipPartCount; ++p) {
-    const EquipPart part = kEquipParts[p].part;
-    cmbSoubi[p]->setCurrentIndex(static_cast<int>(CodeToListIndex(part, ReadEquipmentCode(record, part))));
-  }
+  const CharacterShown shown = kestrow::ShowCharacter(CurrentSlot(), static_cast<std::size_t>(currentCharacter_));
+  for (std::size_t i = 0; i < kStatusCount; ++i) sGrid1->SetCell(1, static_cast<int>(i) + 1, Number(shown.statuses[i]));
+  for (std::size_t p = 0; p < kEquipPartCount; ++p) cmbSoubi[p]->setCurrentIndex(static_cast<int>(shown.equipment[p]));
 }
 
 void TFrmMain::CommitCharacter() {
   sGrid1->FinishEdit();
-  SlotSpan slot = CurrentSlot();
-  const RecordSpan record = CharacterRecord(slot, static_cast<std::size_t>(currentCharacter_));
-  StatusValues values{};
-  for (std::size_t i = 0; i < kStatusCount; ++i) values[i] = NumberIn(sGrid1->Cell(1, static_cast<int>(i) + 1));
-  WriteStatuses(record, values);
-  for (std::size_t p = 0; p < kEquipPartCount; ++p) {
-    const EquipPart part = kEquipParts[p].part;
-    const auto index = static_cast<std::size_t>(cmbSoubi[p]->currentIndex());
-    WriteEquipmentCode(record, part, CodeForListIndex(part, index, ReadEquipmentCode(record, part)));
-  }
-  if (!chkSkilSet->isChecked()) return;
-  const SkillSpan skills = SkillRecord(slot, static_cast<std::size_t>(currentCharacter_));
-  if (optSkil[0]->isChecked())
-    ApplySkillOperation(skills, SkillOperation::MasterAcquired);
-  else if (optSkil[1]->isChecked())
-    ApplySkillOperation(skills, SkillOperation::LearnAll);
-  else if (optSkil[2]->isChecked())
-    ApplySkillOperation(skills, SkillOperation::ForgetAll);
+  CharacterEntries entries{};
+  for (std::size_t i = 0; i < kStatusCount; ++i)
+    entries.statuses[i] = sGrid1->Cell(1, static_cast<int>(i) + 1).toStdString();
+  for (std::size_t p = 0; p < kEquipPartCount; ++p) entries.equipment[p] = cmbSoubi[p]->currentIndex();
+  // The radio buttons in the order of the operations' numbers.
+  for (std::size_t i = 0; i < optSkil.size() && chkSkilSet->isChecked() && !entries.skills; ++i)
+    if (optSkil[i]->isChecked()) entries.skills = SkillOperationChoice(static_cast<int>(i) + 1);
+  kestrow::CommitCharacter(CurrentSlot(), static_cast<std::size_t>(currentCharacter_), entries);
 }
 
 void TFrmMain::cmbCharaClick() {
@@ -142,15 +124,15 @@ void TFrmMain::menuUndoClick() {
 // --- Inventory ------------------------------------------------------------------------------
 
 void TFrmMain::ShowInventory() {
-  const std::vector<std::uint32_t> counts = ReadCounts(CurrentSlot(), currentCategory_);
+  const std::vector<std::uint32_t> counts = ShowCounts(CurrentSlot(), currentCategory_);
   for (std::size_t j = 0; j < counts.size(); ++j) sGrid2->SetCell(1, static_cast<int>(j) + 1, Number(counts[j]));
 }
 
 void TFrmMain::CommitInventory() {
   sGrid2->FinishEdit();
-  std::vector<std::uint32_t> counts(kCategories[currentCategory_].list.length);
-  for (std::size_t j = 0; j < counts.size(); ++j) counts[j] = NumberIn(sGrid2->Cell(1, static_cast<int>(j) + 1));
-  WriteCounts(CurrentSlot(), currentCategory_, counts);
+  std::vector<std::string> cells(kCategories[currentCategory_].list.length);
+  for (std::size_t j = 0; j < cells.size(); ++j) cells[j] = sGrid2->Cell(1, static_cast<int>(j) + 1).toStdString();
+  CommitCounts(CurrentSlot(), currentCategory_, cells);
 }
 
 void TFrmMain::cmbItemSetClick() { SelectInventoryCategory(); }
@@ -188,31 +170,22 @@ void TFrmMain::SetAllCounts() {
 // --- Money, play time, action count, hero name, party ----------------------------------------
 
 void TFrmMain::ShowProgress() {
-  const ConstSlotSpan slot = CurrentSlot();
-  // Each box brings what it is given into its range at once.
-  edtSt[kMoneyBox]->setText(Number(ReadMoney(slot)));
-  edtSt[kHoursBox]->setText(Number(ReadHours(slot)));
-  edtSt[kMinutesBox]->setText(Number(ReadMinutes(slot)));
-  edtSt[kActionsBox]->setText(Number(ReadActions(slot)));
-  heroName_ = ReadHeroName(slot);
-  editCharaName->setText(QString::fromStdString(HeroNameText(heroName_)));
-  const PartyMembers members = ReadParty(slot);
-  for (std::size_t c = 0; c < members.size(); ++c)
-    clstMember->item(static_cast<int>(c))->setCheckState(members[c] ? Qt::Checked : Qt::Unchecked);
+  const ProgressShown shown = kestrow::ShowProgress(CurrentSlot());
+  // The boxes' tags are the scalar fields' places in their table.
+  for (std::size_t i = 0; i < kScalarCount; ++i) edtSt[i]->setText(Number(shown.scalars[i]));
+  heroName_ = shown.heroName;
+  editCharaName->setText(QString::fromStdString(shown.heroNameText));
+  for (std::size_t c = 0; c < shown.party.size(); ++c)
+    clstMember->item(static_cast<int>(c))->setCheckState(shown.party[c] ? Qt::Checked : Qt::Unchecked);
 }
 
 void TFrmMain::CommitProgress() {
-  SlotSpan slot = CurrentSlot();
-  WriteMoney(slot, NumberIn(edtSt[kMoneyBox]->text()));
-  WriteHours(slot, NumberIn(edtSt[kHoursBox]->text()));
-  WriteMinutes(slot, NumberIn(edtSt[kMinutesBox]->text()));
-  WriteActions(slot, NumberIn(edtSt[kActionsBox]->text()));
-  // The indices are what is saved, never the name box's text.
-  WriteHeroName(slot, heroName_);
-  PartyMembers members{};
-  for (std::size_t c = 0; c < members.size(); ++c)
-    members[c] = clstMember->item(static_cast<int>(c))->checkState() == Qt::Checked;
-  WriteParty(slot, members);
+  ProgressEntries entries{};
+  for (std::size_t i = 0; i < kScalarCount; ++i) entries.scalars[i] = edtSt[i]->text().toStdString();
+  entries.heroName = heroName_;
+  for (std::size_t c = 0; c < entries.party.size(); ++c)
+    entries.party[c] = clstMember->item(static_cast<int>(c))->checkState() == Qt::Checked;
+  kestrow::CommitProgress(CurrentSlot(), entries);
 }
 
 // F11 ticks everybody, F12 nobody; without a file the list is left alone. The

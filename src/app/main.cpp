@@ -1,10 +1,14 @@
 // Process entry: --version and -h/--help, one instance only, then the main window
 // and its message loop.
 #include <QApplication>
+#include <QString>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "app/appearance.h"
 #include "app/desktop_identity.h"
@@ -65,6 +69,37 @@ const char* InformationAsked(int argc, char* argv[]) {
   return text;
 }
 
+// Without a graphical session Qt ends the program with a page of advice on
+// reinstalling it; the one thing to know is said in one line instead.
+constexpr const char* kNoGraphicalSession =
+    "kestrowmanda-editor: the window needs a graphical session (X11 or Wayland) and none was found; start it "
+    "from a desktop, or in a virtual one with xvfb-run\n";
+
+// Known before Qt starts: no display and no platform named at all.
+bool NoDisplayNamed(int argc, char* argv[]) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return false;
+  }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return false;
+  return true;
+}
+
+// A display that is named but cannot be reached shows only as Qt's platform
+// failing, a fatal message while the application object is made. What Qt
+// says meanwhile is held back and passed on once the platform is up.
+QtMessageHandler previousHandler = nullptr;
+std::vector<std::pair<QtMsgType, QString>>* heldMessages = nullptr;
+
+void WhileStarting(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fputs(kNoGraphicalSession, stderr);
+    std::_Exit(1);
+  }
+  heldMessages->emplace_back(type, text);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -86,7 +121,18 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "kestrowmanda-editor: cannot take the single-instance lock: %s\n", lock.error().c_str());
   if (!lock.held()) return 1;
 
+  if (NoDisplayNamed(argc, argv)) {
+    std::fputs(kNoGraphicalSession, stderr);
+    return 1;
+  }
+  std::vector<std::pair<QtMsgType, QString>> held;
+  heldMessages = &held;
+  previousHandler = qInstallMessageHandler(WhileStarting);
   EditorApplication app(argc, argv);
+  qInstallMessageHandler(previousHandler);
+  const QMessageLogContext noContext;
+  for (const auto& [type, text] : held)
+    if (previousHandler) previousHandler(type, noContext, text);
   kestrow::gui::SetUpApplication(app);
   // Said once, where a user who starts the editor from a terminal sees it:
   // the window cannot say it, all its words would be boxes too.

@@ -1,6 +1,5 @@
 #include "cli/assignment.h"
 
-#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -230,24 +229,9 @@ ParsedAssignment ParseAssignment(std::string_view text) {
   std::string error;
   std::uint32_t v = 0;
 
-  if (key == "money") {
-    if (!ParseNumber(value, kMaxMoney, key, v, error)) return Fail(error);
-    return Ok(SetMoney{v});
-  }
-  struct ByteKey {
-    std::string_view key;
-    SlotByteField field;
-    std::uint32_t max;
-  };
-  static constexpr std::array<ByteKey, 3> kByteKeys = {{
-      {"hours", SlotByteField::Hours, kMaxHours},
-      {"minutes", SlotByteField::Minutes, kMaxMinutes},
-      {"actions", SlotByteField::Actions, kMaxActions},
-  }};
-  for (const ByteKey& b : kByteKeys) {
-    if (key != b.key) continue;
-    if (!ParseNumber(value, b.max, key, v, error)) return Fail(error);
-    return Ok(SetSlotByte{b.field, v});
+  if (const auto scalar = ScalarFromKey(key)) {
+    if (!ParseNumber(value, FieldOf(*scalar).maxTyped, key, v, error)) return Fail(error);
+    return Ok(SetScalar{*scalar, v});
   }
   if (key == "name") return ParseName(value);
   if (key == "name.codes") return ParseNameCodes(value);
@@ -263,14 +247,7 @@ ParsedAssignment ParseAssignment(std::string_view text) {
 void ApplyAssignment(const Assignment& assignment, SaveImage& image, std::size_t slot, CompletionFlags& flags) {
   const SlotSpan s = image.Slot(slot);
   std::visit(Overloaded{
-                 [&](const SetMoney& a) { WriteMoney(s, a.value); },
-                 [&](const SetSlotByte& a) {
-                   switch (a.field) {
-                     case SlotByteField::Hours: WriteHours(s, a.value); break;
-                     case SlotByteField::Minutes: WriteMinutes(s, a.value); break;
-                     case SlotByteField::Actions: WriteActions(s, a.value); break;
-                   }
-                 },
+                 [&](const SetScalar& a) { WriteScalar(s, a.field, a.value); },
                  [&](const SetHeroName& a) { WriteHeroName(s, a.indices); },
                  [&](const SetParty& a) { WriteParty(s, a.members); },
                  [&](const SetStatus& a) { WriteStatus(CharacterRecord(s, a.character), a.status, a.value); },

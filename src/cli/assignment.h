@@ -20,13 +20,8 @@
 
 namespace kestrow::cli {
 
-enum class SlotByteField { Hours, Minutes, Actions };
-
-struct SetMoney {
-  std::uint32_t value;
-};
-struct SetSlotByte {
-  SlotByteField field;
+struct SetScalar {
+  Scalar field;
   std::uint32_t value;
 };
 struct SetHeroName {
@@ -58,8 +53,8 @@ struct SetCompletion {
   CompletionFlags flags;
 };
 
-using Assignment = std::variant<SetMoney, SetSlotByte, SetHeroName, SetParty, SetStatus, SetEquipment,
-                                SetCount, SetSkills, SetCompletion>;
+using Assignment =
+    std::variant<SetScalar, SetHeroName, SetParty, SetStatus, SetEquipment, SetCount, SetSkills, SetCompletion>;
 
 struct ParsedAssignment {
   std::optional<Assignment> assignment;  // set exactly when error is empty

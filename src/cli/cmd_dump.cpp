@@ -44,10 +44,7 @@ Json SlotJson(const SaveImage& image, std::size_t s, bool present) {
   j["present"] = present;
   j["crc_stored"] = StoredSlotCrc(slot);
   j["crc_valid"] = StoredSlotCrc(slot) == ComputeSlotCrc(slot);
-  j["money"] = ReadMoney(slot);
-  j["hours"] = ReadHours(slot);
-  j["minutes"] = ReadMinutes(slot);
-  j["actions"] = ReadActions(slot);
+  for (const ScalarField& f : kScalarFields) j[f.key] = ReadScalar(slot, f.scalar);
   const HeroName name = ReadHeroName(slot);
   j["hero_name"] = {{"text", HeroNameText(name)}, {"indices", name}};
   Json party = Json::array();

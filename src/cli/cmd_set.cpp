@@ -36,8 +36,13 @@ std::string EquipmentKeys() {
 }
 // "  money=N                  0..2100000000": the key, then its range from
 // the field's limit in the column of the descriptions.
-std::string RangeLine(const std::string& key, std::uint32_t max) {
-  return "  " + key + std::string(25 - key.size(), ' ') + "0.." + std::to_string(max) + "\n";
+std::string ScalarKeys() {
+  std::string s;
+  for (const ScalarField& f : kScalarFields) {
+    const std::string key = std::string(f.key) + "=N";
+    s += "  " + key + std::string(25 - key.size(), ' ') + "0.." + std::to_string(f.maxTyped) + "\n";
+  }
+  return s;
 }
 const std::string kLastCharacter = std::to_string(kCharacterCount - 1);
 
@@ -65,8 +70,7 @@ HelpText SetHelp() {
               BackupOptionHelp() + NoHistoryOptionHelp() +
               "\n"
               "Assignments (numbers are plain decimal digits, no sign or blank):\n" +
-              RangeLine("money=N", kMaxMoney) + RangeLine("hours=N", kMaxHours) +
-              RangeLine("minutes=N", kMaxMinutes) + RangeLine("actions=N", kMaxActions) +
+              ScalarKeys() +
               "  name=TEXT                at most six characters of the name table; ASCII and\n"
               "                           half-width katakana count as their full-width forms\n"
               "  name.codes=I,I,I,I,I,I   six name indices 0.." +
@@ -76,10 +80,9 @@ HelpText SetHelp() {
               kLastCharacter +
               " in the party; 'party=' for nobody\n"
               "  char.C.KEY=N             status of character C (0.." +
-              kLastCharacter + "); KEY and range:\n" +
-              StatusKeys() + "  char.C.PART=CODE         equipment code of character C; PART and codes:\n" +
-              EquipmentKeys() + "  inv.CAT.J=N              owned count of entry J of category CAT:\n" +
-              CategoryList() +
+              kLastCharacter + "); KEY and range:\n" + StatusKeys() +
+              "  char.C.PART=CODE         equipment code of character C; PART and codes:\n" + EquipmentKeys() +
+              "  inv.CAT.J=N              owned count of entry J of category CAT:\n" + CategoryList() +
               "  inv.CAT.*=N              every entry of category CAT\n"
               "  skills.C=OP              skills of character C; OP is one of\n"
               "                           master     master the skills already acquired\n"

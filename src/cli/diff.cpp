@@ -116,20 +116,11 @@ std::vector<Difference> DiffSlots(ConstSlotSpan a, ConstSlotSpan b) {
   const bool validA = StoredSlotCrc(a) == ComputeSlotCrc(a), validB = StoredSlotCrc(b) == ComputeSlotCrc(b);
   if (validA != validB) add("crc_valid", Bool(validA), Bool(validB));
 
-  if (ReadMoney(a) != ReadMoney(b)) {
-    add("money", std::to_string(ReadMoney(a)), std::to_string(ReadMoney(b)));
-    WriteMoney(t, ReadMoney(b));
-  }
-  struct ByteField {
-    const char* key;
-    std::uint8_t (*read)(ConstSlotSpan);
-    void (*write)(SlotSpan, std::uint32_t);
-  };
-  for (const ByteField& f : {ByteField{"hours", ReadHours, WriteHours}, ByteField{"minutes", ReadMinutes, WriteMinutes},
-                             ByteField{"actions", ReadActions, WriteActions}}) {
-    if (f.read(a) == f.read(b)) continue;
-    add(f.key, std::to_string(f.read(a)), std::to_string(f.read(b)));
-    f.write(t, f.read(b));
+  for (const ScalarField& f : kScalarFields) {
+    const std::uint32_t va = ReadScalar(a, f.scalar), vb = ReadScalar(b, f.scalar);
+    if (va == vb) continue;
+    add(f.key, std::to_string(va), std::to_string(vb));
+    WriteScalar(t, f.scalar, vb);
   }
   if (ReadHeroName(a) != ReadHeroName(b)) {
     add("name", NameText(ReadHeroName(a)), NameText(ReadHeroName(b)));

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <initializer_list>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -68,17 +69,15 @@ class Planner {
   Planner(const SaveImage& image, std::vector<std::string>& errors) : image_(image), errors_(errors) {}
 
   void Slot(const Json& entry, const std::string& where, SlotPatch& patch) {
-    if (!Keys(entry, where,
-              {"slot", "present", "crc_stored", "crc_valid", "money", "hours", "minutes", "actions", "hero_name",
-               "party", "party_raw", "characters", "inventory"}))
-      return;
+    std::vector<std::string_view> known = {"slot",  "present",   "crc_stored", "crc_valid", "hero_name",
+                                           "party", "party_raw", "characters", "inventory"};
+    for (const ScalarField& f : kScalarFields) known.push_back(f.key);
+    if (!Keys(entry, where, known)) return;
     out_ = &patch.assignments;
     slotIndex_ = patch.slot;
     const ConstSlotSpan slot = image_.Slot(patch.slot);
-    if (entry.contains("money")) Number(entry["money"], ReadMoney(slot), where + ".money", "money");
-    if (entry.contains("hours")) Number(entry["hours"], ReadHours(slot), where + ".hours", "hours");
-    if (entry.contains("minutes")) Number(entry["minutes"], ReadMinutes(slot), where + ".minutes", "minutes");
-    if (entry.contains("actions")) Number(entry["actions"], ReadActions(slot), where + ".actions", "actions");
+    for (const ScalarField& f : kScalarFields)
+      if (entry.contains(f.key)) Number(entry[f.key], ReadScalar(slot, f.scalar), where + "." + f.key, f.key);
     if (entry.contains("hero_name")) Name(entry["hero_name"], where + ".hero_name", slot);
     if (entry.contains("party")) Party(entry["party"], where + ".party", slot);
     if (entry.contains("characters")) Characters(entry["characters"], where + ".characters", slot);
@@ -88,7 +87,7 @@ class Planner {
  private:
   void Error(const std::string& where, const std::string& what) { errors_.push_back(where + ": " + what); }
 
-  bool Keys(const Json& object, const std::string& where, std::initializer_list<std::string_view> known) {
+  bool Keys(const Json& object, const std::string& where, const std::vector<std::string_view>& known) {
     if (!object.is_object()) {
       Error(where, "expected an object, got " + Shown(object));
       return false;

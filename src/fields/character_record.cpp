@@ -1,7 +1,6 @@
 #include "fields/character_record.h"
 
-#include <algorithm>
-
+#include "fields/keyed_table.h"
 #include "format/bit_field.h"
 
 namespace kestrow {
@@ -13,12 +12,7 @@ ConstRecordSpan CharacterRecord(ConstSlotSpan slot, std::size_t character) {
   return RecordAt<kCharacterRecordSize>(slot, kCharacterRecordsOffset, character);
 }
 
-std::optional<Status> StatusFromKey(std::string_view key) {
-  const auto it = std::find_if(kStatusFields.begin(), kStatusFields.end(),
-                               [&](const StatusField& f) { return key == f.key; });
-  if (it == kStatusFields.end()) return std::nullopt;
-  return it->status;
-}
+std::optional<Status> StatusFromKey(std::string_view key) { return IdOfKey(kStatusFields, key, &StatusField::status); }
 
 std::uint32_t ReadStatus(ConstRecordSpan record, Status s) {
   const StatusField& f = FieldOf(s);
@@ -41,10 +35,7 @@ void WriteStatuses(RecordSpan record, const StatusValues& values) {
 }
 
 std::optional<EquipPart> EquipPartFromKey(std::string_view key) {
-  const auto it = std::find_if(kEquipParts.begin(), kEquipParts.end(),
-                               [&](const EquipPartInfo& p) { return key == p.key; });
-  if (it == kEquipParts.end()) return std::nullopt;
-  return it->part;
+  return IdOfKey(kEquipParts, key, &EquipPartInfo::part);
 }
 
 std::uint8_t ReadEquipmentCode(ConstRecordSpan record, EquipPart part) { return record[InfoOf(part).recordByte]; }

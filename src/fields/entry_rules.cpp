@@ -5,7 +5,6 @@
 
 #include "fields/inventory.h"
 #include "fields/name_table.h"
-#include "fields/progress.h"
 
 namespace kestrow {
 
@@ -26,14 +25,9 @@ int DecimalDigits(std::uint32_t value) {
 }
 
 std::uint32_t EntryBoxMaximum(int tag, std::size_t category) {
-  switch (tag) {
-    case kMoneyBox: return kMaxMoney;
-    case kHoursBox: return kMaxHours;
-    case kMinutesBox: return kMaxMinutes;
-    case kBulkCountBox:
-      return category < kCategoryCount ? kCategories[category].maxTyped : kCategories[0].maxTyped;
-    default: return kMaxActions;
-  }
+  if (tag >= 0 && tag < static_cast<int>(kScalarCount)) return kScalarFields[static_cast<std::size_t>(tag)].maxTyped;
+  if (tag == kBulkCountBox) return category < kCategoryCount ? kCategories[category].maxTyped : kCategories[0].maxTyped;
+  return FieldOf(Scalar::Actions).maxTyped;
 }
 
 int EntryBoxTypingLimit(int tag) {
@@ -48,7 +42,7 @@ std::int64_t EntryBoxValue(int tag, std::string_view text, std::size_t category)
   // hold, or very nearly: the user (or the save) meant a large amount, so
   // give the most allowed.
   if (tag == kMoneyBox && value == 0 && static_cast<int>(text.size()) == EntryBoxTypingLimit(kMoneyBox))
-    value = kMaxMoney;
+    value = FieldOf(Scalar::Money).maxTyped;
   const std::int64_t maximum = EntryBoxMaximum(tag, category);
   if (value > maximum) value = maximum;
   // The boxes have no lower limit; a sign cannot be typed into them.

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fields/progress.h"
+
 namespace kestrow {
 
 // A signed 32-bit decimal (blanks around it and a sign allowed), or 0 when the
@@ -17,9 +19,16 @@ std::int32_t TextToInt(std::string_view text);
 // Digits of the decimal form of value: how many a user needs to type it.
 int DecimalDigits(std::uint32_t value);
 
-// The five numeric entry boxes, by the Tag that tells the shared handlers apart.
-enum EntryBox : int { kMoneyBox = 0, kHoursBox = 1, kMinutesBox = 2, kActionsBox = 3, kBulkCountBox = 4 };
-inline constexpr std::size_t kEntryBoxCount = 5;
+// The five numeric entry boxes, by the Tag that tells the shared handlers apart:
+// one per scalar field, in its table's order, then the bulk count.
+enum EntryBox : int {
+  kMoneyBox = static_cast<int>(Scalar::Money),
+  kHoursBox = static_cast<int>(Scalar::Hours),
+  kMinutesBox = static_cast<int>(Scalar::Minutes),
+  kActionsBox = static_cast<int>(Scalar::Actions),
+  kBulkCountBox = static_cast<int>(kScalarCount),
+};
+inline constexpr std::size_t kEntryBoxCount = kScalarCount + 1;
 
 // The largest value of a box; the bulk count follows the shown inventory category.
 std::uint32_t EntryBoxMaximum(int tag, std::size_t category);

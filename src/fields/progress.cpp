@@ -1,20 +1,20 @@
 #include "fields/progress.h"
 
+#include "fields/keyed_table.h"
 #include "format/byte_order.h"
 
 namespace kestrow {
 
-std::uint32_t ReadMoney(ConstSlotSpan slot) { return ReadLE(slot, kMoneyOffset, 4); }
-void WriteMoney(SlotSpan slot, std::uint32_t money) { WriteLE(slot, kMoneyOffset, 4, money); }
-std::uint8_t ReadHours(ConstSlotSpan slot) { return slot[kHoursOffset]; }
-void WriteHours(SlotSpan slot, std::uint32_t hours) { slot[kHoursOffset] = static_cast<std::uint8_t>(hours); }
-std::uint8_t ReadMinutes(ConstSlotSpan slot) { return slot[kMinutesOffset]; }
-void WriteMinutes(SlotSpan slot, std::uint32_t minutes) {
-  slot[kMinutesOffset] = static_cast<std::uint8_t>(minutes);
+std::optional<Scalar> ScalarFromKey(std::string_view key) { return IdOfKey(kScalarFields, key, &ScalarField::scalar); }
+
+std::uint32_t ReadScalar(ConstSlotSpan slot, Scalar s) {
+  const ScalarField& f = FieldOf(s);
+  return ReadLE(slot, f.offset, f.bytes);
 }
-std::uint8_t ReadActions(ConstSlotSpan slot) { return slot[kActionsOffset]; }
-void WriteActions(SlotSpan slot, std::uint32_t actions) {
-  slot[kActionsOffset] = static_cast<std::uint8_t>(actions);
+
+void WriteScalar(SlotSpan slot, Scalar s, std::uint32_t value) {
+  const ScalarField& f = FieldOf(s);
+  WriteLE(slot, f.offset, f.bytes, value);
 }
 
 std::vector<std::uint32_t> ReadPartyRaw(ConstSlotSpan slot) { return ReadPackedList(slot, kPartyList); }

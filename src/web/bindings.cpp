@@ -1,7 +1,9 @@
 // The browser edition's view of the core: the page shows and commits through
 // these functions only, so every width, clamp, code list, name and rule is the
 // one the window and the command-line tool use. Values cross as plain
-// JavaScript numbers, strings, arrays and objects; file bytes as Uint8Array.
+// JavaScript numbers, strings, arrays and value objects; file bytes as
+// Uint8Array. The page's TypeScript types are generated from these
+// declarations and registrations (js_types.h says how).
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -11,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "bindings_save.h"
 #include "fields/character_record.h"
 #include "fields/completion.h"
 #include "fields/display_names.h"
+#include "fields/editors.h"
 #include "fields/entry_rules.h"
 #include "fields/hero_name.h"
 #include "fields/inventory.h"
@@ -31,97 +33,98 @@
 #include "format/slot_map.h"
 #include "texts/web_texts.h"
 #include "texts/window_texts.h"
-
-using emscripten::val;
+#include "web/bindings_save.h"
+#include "web/js_types.h"
 
 namespace kestrow::web {
 
 namespace {
 
-std::vector<std::uint8_t> BytesOf(const val& array) {
+std::vector<std::uint8_t> BytesOf(const JsBytes& array) {
   return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
 }
 
 template <typename Range>
-val ToArray(const Range& values) {
+JsArray<typename Range::value_type> ToArray(const Range& values) {
   val out = val::array();
   for (const auto& v : values) out.call<void>("push", v);
   return out;
 }
 
 // The fixed tables: everything the page lists, labels or limits.
-val Tables() {
-  val t = val::object();
+struct StatusRow {
+  std::string label;
+  std::uint32_t max;
+  unsigned digits;
+};
+struct EquipPartRow {
+  std::string label;
+  JsArray<std::string> entries = val::array();
+};
+struct CategoryRow {
+  std::string label;
+  std::uint32_t max;
+  int digits;
+  JsArray<std::string> names = val::array();
+};
+// ImageRegion bits, as the save plan names them.
+struct RegionBits {
+  unsigned header;
+  unsigned common;
+  unsigned slot1;
+  unsigned slot2;
+};
+struct CoreTables {
+  JsArray<StatusRow> status = val::array();
+  JsArray<EquipPartRow> equipParts = val::array();
+  JsArray<std::string> characterEntries = val::array();
+  JsArray<std::string> characterNames = val::array();
+  JsArray<CategoryRow> categories = val::array();
+  JsArray<int> entryBoxDigits = val::array();
+  int heroNameLength;
+  int nameCodeDigits;
+  int nameTextByteLimit;
+  int slotCount;
+  int versionsKept;
+  RegionBits regions;
+};
 
-  val status = val::array();
-  for (const StatusField& f : kStatusFields) {
-    val row = val::object();
-    row.set("label", std::string(f.label));
-    row.set("max", f.Max());
-    row.set("digits", f.Digits());
-    status.call<void>("push", row);
-  }
-  t.set("status", status);
-
-  val parts = val::array();
+CoreTables Tables() {
+  CoreTables t{};
+  for (const StatusField& f : kStatusFields) t.status.call<void>("push", StatusRow{f.label, f.Max(), f.Digits()});
   for (const EquipPartInfo& p : kEquipParts) {
-    val part = val::object();
-    part.set("label", std::string(p.label));
-    val entries = val::array();
-    entries.call<void>("push", std::string(texts::kNoEquipment));
-    for (std::size_t i = 1; i < p.ListSize(); ++i) entries.call<void>("push", EquipmentListEntry(p.part, i));
-    part.set("entries", entries);
-    parts.call<void>("push", part);
+    EquipPartRow part{p.label};
+    part.entries.call<void>("push", std::string(texts::kNoEquipment));
+    for (std::size_t i = 1; i < p.ListSize(); ++i) part.entries.call<void>("push", EquipmentListEntry(p.part, i));
+    t.equipParts.call<void>("push", part);
   }
-  t.set("equipParts", parts);
-
-  val characters = val::array();
-  val names = val::array();
   for (std::size_t c = 0; c < kCharacterCount; ++c) {
-    characters.call<void>("push", CharacterListEntry(static_cast<int>(c)));
-    names.call<void>("push", CharacterName(static_cast<int>(c)));
+    t.characterEntries.call<void>("push", CharacterListEntry(static_cast<int>(c)));
+    t.characterNames.call<void>("push", CharacterName(static_cast<int>(c)));
   }
-  t.set("characterEntries", characters);
-  t.set("characterNames", names);
-
-  val categories = val::array();
   for (const InventoryCategory& c : kCategories) {
-    val category = val::object();
-    category.set("label", std::string(c.label));
-    category.set("max", c.maxTyped);
-    category.set("digits", DecimalDigits(c.maxTyped));
-    val items = val::array();
+    CategoryRow category{c.label, c.maxTyped, DecimalDigits(c.maxTyped)};
     for (std::size_t j = 0; j < c.list.length; ++j)
-      items.call<void>("push", EquipmentName(static_cast<int>(c.firstName + j)));
-    category.set("names", items);
-    categories.call<void>("push", category);
+      category.names.call<void>("push", EquipmentName(static_cast<int>(c.firstName + j)));
+    t.categories.call<void>("push", category);
   }
-  t.set("categories", categories);
-
-  val boxes = val::array();
-  for (int tag = 0; tag < static_cast<int>(kEntryBoxCount); ++tag) boxes.call<void>("push", EntryBoxTypingLimit(tag));
-  t.set("entryBoxDigits", boxes);
-
-  t.set("heroNameLength", kHeroNameLength);
-  t.set("nameCodeDigits", DecimalDigits(kNameCharCount));
-  t.set("nameTextByteLimit", kNameTextByteLimit);
-  t.set("slotCount", static_cast<int>(kSlotCount));
-  t.set("versionsKept", static_cast<int>(kVersionsKept));
-  val regions = val::object();
-  regions.set("header", static_cast<unsigned>(kRegionHeader));
-  regions.set("common", static_cast<unsigned>(kRegionCommon));
-  regions.set("slot1", static_cast<unsigned>(kRegionSlot1));
-  regions.set("slot2", static_cast<unsigned>(kRegionSlot2));
-  t.set("regions", regions);
+  for (int tag = 0; tag < static_cast<int>(kEntryBoxCount); ++tag)
+    t.entryBoxDigits.call<void>("push", EntryBoxTypingLimit(tag));
+  t.heroNameLength = kHeroNameLength;
+  t.nameCodeDigits = DecimalDigits(kNameCharCount);
+  t.nameTextByteLimit = kNameTextByteLimit;
+  t.slotCount = static_cast<int>(kSlotCount);
+  t.versionsKept = static_cast<int>(kVersionsKept);
+  t.regions = {kRegionHeader, kRegionCommon, kRegionSlot1, kRegionSlot2};
   return t;
 }
 
-val Preset(int preset) {
+JsArray<std::uint32_t> Preset(int preset) {
   return ToArray(PresetValues(static_cast<StatusPreset>(std::clamp(preset, 1, 3))));
 }
 
 // The window's texts and the page's own, by their names without the "k".
-val Texts() {
+JsTexts Texts() {
   val t = val::object();
   for (const texts::Entry& e : texts::kAll) t.set(std::string(e.key), std::string(e.text));
 #define KESTROW_WEB_TEXT(name, text) t.set(std::string(#name).substr(1), std::string(texts::name));
@@ -150,9 +153,9 @@ std::string NameCodeShown(const std::string& text) { return std::to_string(NameC
 
 // The rename dialog's two directions: typed text to six name indices, and
 // indices (as the code boxes' texts) back to text.
-val NameTextToIndices(const std::string& text) { return ToArray(HeroNameFromText(text)); }
+JsArray<int> NameTextToIndices(const std::string& text) { return ToArray(HeroNameFromText(text)); }
 
-std::string IndicesToNameText(const val& codeTexts) {
+std::string IndicesToNameText(const JsArray<std::string>& codeTexts) {
   HeroName name{};
   for (int p = 0; p < kHeroNameLength; ++p) name[p] = TextToInt(codeTexts[p].as<std::string>());
   return HeroNameText(name);
@@ -175,7 +178,7 @@ std::string SlotSummaryText(const SlotSummary& slot) {
 }
 
 // Each slot's line for the list of kept versions; none when the bytes hold no save.
-val SlotSummaryTexts(const std::string& name, const val& bytes) {
+JsArray<std::string> SlotSummaryTexts(const std::string& name, const JsBytes& bytes) {
   const std::vector<std::uint8_t> data = BytesOf(bytes);
   bool isSave = false;
   const auto slots = SummarizeSave(name, data, &isSave);
@@ -185,6 +188,14 @@ val SlotSummaryTexts(const std::string& name, const val& bytes) {
   return out;
 }
 
+// What the item page shows of a slot.
+struct ProgressView {
+  JsArray<double> scalars = val::array();  // in the order of the core's scalar table, which is the boxes' tags
+  JsArray<int> heroName = val::array();
+  std::string heroNameText;
+  JsArray<bool> party = val::array();
+};
+
 }  // namespace
 
 // The save image the page edits, with the bytes an open read, for telling at
@@ -192,7 +203,7 @@ val SlotSummaryTexts(const std::string& name, const val& bytes) {
 class SaveSession {
  public:
   // 0 when the bytes hold a save; otherwise an OpenProblem code.
-  int open(const std::string& name, const val& bytes) {
+  int open(const std::string& name, const JsBytes& bytes) {
     const std::vector<std::uint8_t> data = BytesOf(bytes);
     if (!SizeQualifies(data.size())) return static_cast<int>(OpenProblem::Unsupported);
     const std::size_t offset = ImageOffsetFor(name, data.size());
@@ -213,79 +224,56 @@ class SaveSession {
   int firstPresentSlot() const { return present_[0] ? 0 : 1; }
 
   // --- Character -----------------------------------------------------------------
-  val statuses(int slot, int character) {
-    return ToArray(ReadStatuses(CharacterRecord(image_.Slot(Slot(slot)), Character(character))));
+  JsArray<std::uint32_t> statuses(int slot, int character) {
+    return ToArray(ShowCharacter(image_.Slot(Slot(slot)), Character(character)).statuses);
   }
-  val equipment(int slot, int character) {
-    const ConstRecordSpan record = CharacterRecord(image_.Slot(Slot(slot)), Character(character));
-    val out = val::array();
-    for (const EquipPartInfo& p : kEquipParts)
-      out.call<void>("push", CodeToListIndex(p.part, ReadEquipmentCode(record, p.part)));
-    return out;
+  JsArray<std::size_t> equipment(int slot, int character) {
+    return ToArray(ShowCharacter(image_.Slot(Slot(slot)), Character(character)).equipment);
   }
   // cells: the sixteen status texts; lists: the six selected list indices;
   // skillOperation: 0 for none, else the operation applied after the store.
-  void commitCharacter(int slot, int character, const val& cells, const val& lists, int skillOperation) {
-    const SlotSpan s = image_.Slot(Slot(slot));
-    const RecordSpan record = CharacterRecord(s, Character(character));
-    StatusValues values{};
-    for (std::size_t i = 0; i < kStatusCount; ++i)
-      values[i] = static_cast<std::uint32_t>(TextToInt(cells[i].as<std::string>()));
-    WriteStatuses(record, values);
-    for (std::size_t p = 0; p < kEquipPartCount; ++p) {
-      const EquipPart part = kEquipParts[p].part;
-      const auto index = static_cast<std::size_t>(std::max(0, lists[p].as<int>()));
-      WriteEquipmentCode(record, part, CodeForListIndex(part, index, ReadEquipmentCode(record, part)));
-    }
-    if (skillOperation >= 1 && skillOperation <= 3)
-      ApplySkillOperation(SkillRecord(s, Character(character)), static_cast<SkillOperation>(skillOperation));
+  void commitCharacter(int slot, int character, const JsArray<std::string>& cells, const JsArray<int>& lists,
+                       int skillOperation) {
+    CharacterEntries entries{};
+    for (std::size_t i = 0; i < kStatusCount; ++i) entries.statuses[i] = cells[i].as<std::string>();
+    for (std::size_t p = 0; p < kEquipPartCount; ++p) entries.equipment[p] = lists[p].as<int>();
+    entries.skills = SkillOperationChoice(skillOperation);
+    CommitCharacter(image_.Slot(Slot(slot)), Character(character), entries);
   }
 
   // --- Inventory -----------------------------------------------------------------
-  val counts(int slot, int category) { return ToArray(ReadCounts(image_.Slot(Slot(slot)), Category(category))); }
-  void commitCounts(int slot, int category, const val& cells) {
+  JsArray<std::uint32_t> counts(int slot, int category) {
+    return ToArray(ShowCounts(image_.Slot(Slot(slot)), Category(category)));
+  }
+  void commitCounts(int slot, int category, const JsArray<std::string>& cells) {
     const std::size_t c = Category(category);
-    std::vector<std::uint32_t> values(kCategories[c].list.length);
-    for (std::size_t j = 0; j < values.size(); ++j)
-      values[j] = static_cast<std::uint32_t>(TextToInt(cells[j].as<std::string>()));
-    WriteCounts(image_.Slot(Slot(slot)), c, values);
+    std::vector<std::string> texts(kCategories[c].list.length);
+    for (std::size_t j = 0; j < texts.size(); ++j) texts[j] = cells[j].as<std::string>();
+    CommitCounts(image_.Slot(Slot(slot)), c, texts);
   }
 
   // --- Money, play time, action count, hero name, party -----------------------------
-  val progress(int slot) {
-    const ConstSlotSpan s = image_.Slot(Slot(slot));
-    val out = val::object();
-    out.set("money", static_cast<double>(ReadMoney(s)));
-    out.set("hours", ReadHours(s));
-    out.set("minutes", ReadMinutes(s));
-    out.set("actions", ReadActions(s));
-    const HeroName name = ReadHeroName(s);
-    out.set("heroName", ToArray(name));
-    out.set("heroNameText", HeroNameText(name));
-    out.set("party", ToArray(ReadParty(s)));
-    return out;
+  ProgressView progress(int slot) {
+    const ProgressShown shown = ShowProgress(image_.Slot(Slot(slot)));
+    ProgressView view{val::array(), ToArray(shown.heroName), shown.heroNameText, ToArray(shown.party)};
+    for (const std::uint32_t v : shown.scalars) view.scalars.call<void>("push", static_cast<double>(v));
+    return view;
   }
-  // boxes: the texts of the money, hours, minutes and action count boxes.
-  void commitProgress(int slot, const val& boxes, const val& heroName, const val& party) {
-    const SlotSpan s = image_.Slot(Slot(slot));
-    const auto number = [&](int i) { return static_cast<std::uint32_t>(TextToInt(boxes[i].as<std::string>())); };
-    WriteMoney(s, number(kMoneyBox));
-    WriteHours(s, number(kHoursBox));
-    WriteMinutes(s, number(kMinutesBox));
-    WriteActions(s, number(kActionsBox));
-    HeroName name{};
-    for (int p = 0; p < kHeroNameLength; ++p) name[p] = heroName[p].as<int>();
-    WriteHeroName(s, name);
-    PartyMembers members{};
-    for (std::size_t c = 0; c < kCharacterCount; ++c) members[c] = party[c].as<bool>();
-    WriteParty(s, members);
+  // boxes: the texts of the boxes, the scalar fields' first, in their order.
+  void commitProgress(int slot, const JsArray<std::string>& boxes, const JsArray<int>& heroName,
+                      const JsArray<bool>& party) {
+    ProgressEntries entries{};
+    for (std::size_t i = 0; i < kScalarCount; ++i) entries.scalars[i] = boxes[i].as<std::string>();
+    for (int p = 0; p < kHeroNameLength; ++p) entries.heroName[p] = heroName[p].as<int>();
+    for (std::size_t c = 0; c < kCharacterCount; ++c) entries.party[c] = party[c].as<bool>();
+    CommitProgress(image_.Slot(Slot(slot)), entries);
   }
 
   // --- Saving --------------------------------------------------------------------
   // After the three commits: what the core's save plan says for the file's
   // bytes now (see bindings_save.h), and, once its pieces are written and
   // read back, what the session then knows.
-  val planSave(int slot, const val& flags, const val& file, const val& consent) {
+  SavePlanView planSave(int slot, const JsArray<bool>& flags, const JsBytes& file, const ConsentView& consent) {
     return save_.Plan(File(), slot, flags, file, consent);
   }
   unsigned saveWritten() { return save_.Written(File()); }
@@ -309,6 +297,41 @@ class SaveSession {
 
 EMSCRIPTEN_BINDINGS(kestrow) {
   using namespace kestrow::web;
+  emscripten::value_object<StatusRow>("StatusRow")
+      .field("label", &StatusRow::label)
+      .field("max", &StatusRow::max)
+      .field("digits", &StatusRow::digits);
+  emscripten::value_object<EquipPartRow>("EquipPart")
+      .field("label", &EquipPartRow::label)
+      .field("entries", &EquipPartRow::entries);
+  emscripten::value_object<CategoryRow>("Category")
+      .field("label", &CategoryRow::label)
+      .field("max", &CategoryRow::max)
+      .field("digits", &CategoryRow::digits)
+      .field("names", &CategoryRow::names);
+  emscripten::value_object<RegionBits>("RegionBits")
+      .field("header", &RegionBits::header)
+      .field("common", &RegionBits::common)
+      .field("slot1", &RegionBits::slot1)
+      .field("slot2", &RegionBits::slot2);
+  emscripten::value_object<CoreTables>("Tables")
+      .field("status", &CoreTables::status)
+      .field("equipParts", &CoreTables::equipParts)
+      .field("characterEntries", &CoreTables::characterEntries)
+      .field("characterNames", &CoreTables::characterNames)
+      .field("categories", &CoreTables::categories)
+      .field("entryBoxDigits", &CoreTables::entryBoxDigits)
+      .field("heroNameLength", &CoreTables::heroNameLength)
+      .field("nameCodeDigits", &CoreTables::nameCodeDigits)
+      .field("nameTextByteLimit", &CoreTables::nameTextByteLimit)
+      .field("slotCount", &CoreTables::slotCount)
+      .field("versionsKept", &CoreTables::versionsKept)
+      .field("regions", &CoreTables::regions);
+  emscripten::value_object<ProgressView>("Progress")
+      .field("scalars", &ProgressView::scalars)
+      .field("heroName", &ProgressView::heroName)
+      .field("heroNameText", &ProgressView::heroNameText)
+      .field("party", &ProgressView::party);
   emscripten::function("tables", &Tables);
   emscripten::function("preset", &Preset);
   emscripten::function("entryBoxShown", &EntryBoxShown);

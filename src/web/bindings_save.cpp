@@ -1,4 +1,4 @@
-#include "bindings_save.h"
+#include "web/bindings_save.h"
 
 #include <emscripten/bind.h>
 
@@ -8,49 +8,40 @@
 #include "fields/completion.h"
 #include "format/file_placement.h"
 
-using emscripten::val;
-
 namespace kestrow::web {
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const val& array) { return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array); }
+std::vector<std::uint8_t> Bytes(const JsBytes& array) {
+  return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
+}
 
 // A copy the page owns: a view into the module's memory would go stale when it grows.
-val ToUint8Array(const std::vector<std::uint8_t>& bytes) {
+JsBytes ToUint8Array(const std::vector<std::uint8_t>& bytes) {
   return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data())).call<val>("slice");
 }
 
-OverwriteConsent ConsentOf(const val& consent) {
-  if (consent.isNull() || consent.isUndefined()) return {};
-  return {consent["regions"].as<unsigned>(), Bytes(consent["seen"])};
+SaveVerdicts SaveVerdictCodes() {
+  return {static_cast<int>(SaveVerdict::Write), static_cast<int>(SaveVerdict::Ask),
+          static_cast<int>(SaveVerdict::NotSameSize), static_cast<int>(SaveVerdict::NotSameGame),
+          static_cast<int>(SaveVerdict::NoSlot)};
 }
 
 }  // namespace
 
-val PageSave::Plan(const SessionFile& session, int slot, const val& flags, const val& file, const val& consent) {
+SavePlanView PageSave::Plan(const SessionFile& session, int slot, const JsArray<bool>& flags, const JsBytes& file,
+                            const ConsentView& consent) {
   const SaveKnown known{session.fileSize, session.imageOffset, session.baseline, session.image};
   SaveIntent intent;
-  intent.slot = slot == 1 ? 1 : slot == 0 ? 0 : kSlotCount;
+  intent.slot = slot == 0 || slot == 1 ? static_cast<std::size_t>(slot) : kSlotCount;
   intent.completion = {flags[0].as<bool>(), flags[1].as<bool>(), flags[2].as<bool>(), flags[3].as<bool>()};
-  SavePlan plan = PlanSave(known, Bytes(file), intent, ConsentOf(consent));
+  const OverwriteConsent given{consent.regions, consent.regions ? Bytes(consent.seen) : std::vector<std::uint8_t>{}};
+  SavePlan plan = PlanSave(known, Bytes(file), intent, given);
 
-  val out = val::object();
-  out.set("verdict", plan.verdict);
-  out.set("ask", plan.ask);
-  out.set("takeOver", plan.takeOver);
-  val pieces = val::array();
-  for (const SavePiece& p : plan.pieces) {
-    val piece = val::object();
-    piece.set("position", static_cast<double>(p.offset));
-    piece.set("data", ToUint8Array(p.bytes));
-    pieces.call<void>("push", piece);
-  }
-  out.set("pieces", pieces);
-  val given = val::object();
-  given.set("regions", plan.consent.regions);
-  given.set("seen", ToUint8Array(plan.consent.seen));
-  out.set("consent", given);
+  SavePlanView out{static_cast<int>(plan.verdict), plan.ask, plan.takeOver, val::array(), {}};
+  for (const SavePiece& p : plan.pieces)
+    out.pieces.call<void>("push", FilePieceView{static_cast<double>(p.offset), ToUint8Array(p.bytes)});
+  out.consent = {plan.consent.regions, ToUint8Array(plan.consent.seen)};
   written_.reset();
   if (plan.verdict == SaveVerdict::Write) written_ = std::move(plan);
   return out;
@@ -71,11 +62,24 @@ unsigned PageSave::Written(const SessionFile& session) {
 }  // namespace kestrow::web
 
 EMSCRIPTEN_BINDINGS(kestrow_save) {
-  using kestrow::SaveVerdict;
-  emscripten::enum_<SaveVerdict>("SaveVerdict")
-      .value("Write", SaveVerdict::Write)
-      .value("Ask", SaveVerdict::Ask)
-      .value("NotSameSize", SaveVerdict::NotSameSize)
-      .value("NotSameGame", SaveVerdict::NotSameGame)
-      .value("NoSlot", SaveVerdict::NoSlot);
+  using namespace kestrow::web;
+  emscripten::value_object<FilePieceView>("FilePiece")
+      .field("position", &FilePieceView::position)
+      .field("data", &FilePieceView::data);
+  emscripten::value_object<ConsentView>("Consent")
+      .field("regions", &ConsentView::regions)
+      .field("seen", &ConsentView::seen);
+  emscripten::value_object<SavePlanView>("SavePlan")
+      .field("verdict", &SavePlanView::verdict)
+      .field("ask", &SavePlanView::ask)
+      .field("takeOver", &SavePlanView::takeOver)
+      .field("pieces", &SavePlanView::pieces)
+      .field("consent", &SavePlanView::consent);
+  emscripten::value_object<SaveVerdicts>("SaveVerdicts")
+      .field("write", &SaveVerdicts::write)
+      .field("ask", &SaveVerdicts::ask)
+      .field("notSameSize", &SaveVerdicts::notSameSize)
+      .field("notSameGame", &SaveVerdicts::notSameGame)
+      .field("noSlot", &SaveVerdicts::noSlot);
+  emscripten::function("saveVerdicts", &SaveVerdictCodes);
 }

@@ -3,65 +3,85 @@
 // here whether to add or reuse, what a write's end takes back or prunes, and
 // whether a write keeps the current state first, and does it.
 #include <emscripten/bind.h>
-#include <emscripten/val.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fields/version_policy.h"
-
-using emscripten::val;
+#include "web/js_types.h"
 
 namespace kestrow::web {
 
 namespace {
 
-// The page's records: { sequence, size, sha256 } (each version's bytes are
-// checked when read back, so a listed one counts as intact).
-std::vector<VersionRecord> RecordsOf(const val& list) {
+// A version as the page's store holds it (its bytes are checked when read
+// back, so a listed one counts as intact).
+struct VersionRecordView {
+  double sequence;
+  double size;
+  std::string sha256;
+};
+
+// KeepPlan: reuse the newest version, or give the new one this sequence.
+struct KeepPlanView {
+  bool reuse;
+  double sequence;
+};
+
+struct SettlePlanView {
+  bool forget;  // take back the version the keep added
+  JsArray<double> prune = val::array();  // the sequences to remove
+};
+
+// The codes of WriteEnd and WriteKind.
+struct VersionCodes {
+  int confirmed;
+  int leftAsItWas;
+  int maybeDamaged;
+  int save;
+  int restore;
+};
+
+std::vector<VersionRecord> RecordsOf(const JsArray<VersionRecordView>& list) {
   std::vector<VersionRecord> out;
   const auto n = list["length"].as<unsigned>();
   for (unsigned i = 0; i < n; ++i) {
-    const val r = list[i];
-    out.push_back({static_cast<std::uint64_t>(r["sequence"].as<double>()), static_cast<std::uint64_t>(r["size"].as<double>()),
-                   r["sha256"].as<std::string>(), true});
+    const auto r = list[i].as<VersionRecordView>();
+    out.push_back({static_cast<std::uint64_t>(r.sequence), static_cast<std::uint64_t>(r.size), r.sha256, true});
   }
   return out;
 }
 
-val Sequences(const std::vector<std::uint64_t>& sequences) {
-  val out = val::array();
-  for (const std::uint64_t s : sequences) out.call<void>("push", static_cast<double>(s));
-  return out;
+VersionCodes Codes() {
+  return {static_cast<int>(WriteEnd::Confirmed), static_cast<int>(WriteEnd::LeftAsItWas),
+          static_cast<int>(WriteEnd::MaybeDamaged), static_cast<int>(WriteKind::Save),
+          static_cast<int>(WriteKind::Restore)};
 }
 
 // The sequences newest first.
-val NewestFirstSequences(const val& list) {
-  std::vector<std::uint64_t> order;
-  for (const VersionRecord& r : NewestFirst(RecordsOf(list))) order.push_back(r.sequence);
-  return Sequences(order);
+JsArray<double> NewestFirstSequences(const JsArray<VersionRecordView>& list) {
+  val out = val::array();
+  for (const VersionRecord& r : NewestFirst(RecordsOf(list))) out.call<void>("push", static_cast<double>(r.sequence));
+  return out;
 }
 
-// { reuse, sequence }: whether the newest version stands for these bytes,
-// else the sequence to give the new one.
-val KeepPlanFor(const val& list, double size, const std::string& sha256) {
+KeepPlanView KeepPlanFor(const JsArray<VersionRecordView>& list, double size, const std::string& sha256) {
   const KeepPlan plan = PlanKeep(RecordsOf(list), static_cast<std::uint64_t>(size), sha256);
-  val out = val::object();
-  out.set("reuse", plan.reuse);
-  out.set("sequence", static_cast<double>(plan.sequence));
+  return {plan.reuse, static_cast<double>(plan.sequence)};
+}
+
+// After the write kept for (keep, as KeepPlanFor gave it) ended as `end`.
+SettlePlanView SettlePlanFor(const JsArray<VersionRecordView>& list, const KeepPlanView& keep, int end) {
+  const KeepPlan k{keep.reuse, static_cast<std::uint64_t>(keep.sequence)};
+  const SettlePlan plan = PlanSettle(RecordsOf(list), k, static_cast<WriteEnd>(end));
+  SettlePlanView out{plan.forget};
+  for (const std::uint64_t s : plan.prune) out.prune.call<void>("push", static_cast<double>(s));
   return out;
 }
 
-// { forget, prune }: after the write kept for (keep, as KeepPlanFor gave it)
-// ended as `end`.
-val SettlePlanFor(const val& list, const val& keep, WriteEnd end) {
-  const KeepPlan k{keep["reuse"].as<bool>(), static_cast<std::uint64_t>(keep["sequence"].as<double>())};
-  const SettlePlan plan = PlanSettle(RecordsOf(list), k, end);
-  val out = val::object();
-  out.set("forget", plan.forget);
-  out.set("prune", Sequences(plan.prune));
-  return out;
+bool KeepsFirst(int kind, bool keepSetting, bool withoutKeeping, bool fileExists) {
+  return KeepsCurrentFirst(static_cast<WriteKind>(kind), keepSetting, withoutKeeping, fileExists);
 }
 
 }  // namespace
@@ -69,15 +89,26 @@ val SettlePlanFor(const val& list, const val& keep, WriteEnd end) {
 }  // namespace kestrow::web
 
 EMSCRIPTEN_BINDINGS(kestrow_versions) {
-  using namespace kestrow;
   using namespace kestrow::web;
-  emscripten::enum_<WriteEnd>("WriteEnd")
-      .value("Confirmed", WriteEnd::Confirmed)
-      .value("LeftAsItWas", WriteEnd::LeftAsItWas)
-      .value("MaybeDamaged", WriteEnd::MaybeDamaged);
-  emscripten::enum_<WriteKind>("WriteKind").value("Save", WriteKind::Save).value("Restore", WriteKind::Restore);
+  emscripten::value_object<VersionRecordView>("VersionRecord")
+      .field("sequence", &VersionRecordView::sequence)
+      .field("size", &VersionRecordView::size)
+      .field("sha256", &VersionRecordView::sha256);
+  emscripten::value_object<KeepPlanView>("KeepPlan")
+      .field("reuse", &KeepPlanView::reuse)
+      .field("sequence", &KeepPlanView::sequence);
+  emscripten::value_object<SettlePlanView>("SettlePlan")
+      .field("forget", &SettlePlanView::forget)
+      .field("prune", &SettlePlanView::prune);
+  emscripten::value_object<VersionCodes>("VersionCodes")
+      .field("confirmed", &VersionCodes::confirmed)
+      .field("leftAsItWas", &VersionCodes::leftAsItWas)
+      .field("maybeDamaged", &VersionCodes::maybeDamaged)
+      .field("save", &VersionCodes::save)
+      .field("restore", &VersionCodes::restore);
+  emscripten::function("versionCodes", &Codes);
   emscripten::function("newestFirst", &NewestFirstSequences);
   emscripten::function("planKeep", &KeepPlanFor);
   emscripten::function("planSettle", &SettlePlanFor);
-  emscripten::function("keepsCurrentFirst", &KeepsCurrentFirst);
+  emscripten::function("keepsCurrentFirst", &KeepsFirst);
 }

@@ -1,39 +1,48 @@
-// Builds the page into a static folder: type-checks and bundles the
-// TypeScript, copies the core module and the static files, and writes the
-// service worker's file list. Usage: node build.mjs CORE_DIR SITE_DIR
+// Builds the page into a static folder: generates the page's types of the
+// core (core_types.mjs), type-checks and bundles the TypeScript, copies the
+// core module, the static files and the icons, and writes the service
+// worker's file list. Usage: node build.mjs CORE_DIR SITE_DIR
+//
+// It runs on Node.js 18 (Debian 12's) and needs no browser. The site is made
+// in a folder beside SITE_DIR and put in its place only once complete: a
+// failed build leaves the site that was there (or none), never a page that a
+// server would serve without its script or its core.
 import { createHash } from "node:crypto";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import * as esbuild from "esbuild";
+import { writeCoreTypes } from "./core_types.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
+// A failure is said in one line (tsc and esbuild have printed theirs above it).
+process.setUncaughtExceptionCaptureCallback((e) => {
+  console.error(`build.mjs: ${e.message}`);
+  process.exit(1);
+});
 
-// The desktop icon as the PNGs a phone's home screen asks for, drawn by the
-// same Chromium the tests use.
-async function renderIcons(svg, dir) {
-  const { chromium } = await import("playwright-core");
-  const browser = await chromium.launch({ executablePath: process.env.KESTROW_CHROMIUM ?? "/usr/bin/chromium" });
-  try {
-    const markup = readFileSync(svg, "utf8");
-    for (const size of [192, 512]) {
-      const page = await browser.newPage({ viewport: { width: size, height: size } });
-      await page.setContent(`<style>html,body{margin:0;background:transparent}svg{width:${size}px;height:${size}px;display:block}</style>${markup}`);
-      await page.screenshot({ path: join(dir, `icon-${size}.png`), omitBackground: true });
-      await page.close();
-    }
-  } finally {
-    await browser.close();
-  }
+const [coreDir, finalDir] = process.argv.slice(2).map((p) => resolve(p));
+if (!coreDir || !finalDir) throw new Error("usage: node build.mjs CORE_DIR SITE_DIR");
+
+// The page's types of the core, from the binding files, before the check
+// that holds the page to them.
+writeCoreTypes();
+execFileSync(process.execPath, [join(here, "node_modules/typescript/bin/tsc"), "-p", here], { stdio: "inherit" });
+
+// The icon's PNGs are drawn from the SVG by draw_icons.mjs and kept as files.
+const icon = join(here, "../../packaging/org.kestrowmanda.SaveEditor.svg");
+const drawnFrom = readFileSync(join(here, "icons/source.sha256"), "utf8").trim();
+if (createHash("sha256").update(readFileSync(icon)).digest("hex") !== drawnFrom) {
+  throw new Error(`${icon} changed since icons/ was drawn: run node_modules/.bin/node draw_icons.mjs in ${here}`);
 }
-const [coreDir, siteDir] = process.argv.slice(2).map((p) => resolve(p));
-if (!coreDir || !siteDir) throw new Error("usage: node build.mjs CORE_DIR SITE_DIR");
 
-execFileSync(join(here, "node_modules/.bin/tsc"), ["-p", here], { stdio: "inherit" });
-
-rmSync(siteDir, { recursive: true, force: true });
-mkdirSync(siteDir, { recursive: true });
+// Everything is written into siteDir, a new folder beside the site, which a
+// failure anywhere below takes away again.
+mkdirSync(dirname(finalDir), { recursive: true });
+const siteDir = mkdtempSync(join(dirname(finalDir), `.${basename(finalDir)}-`));
+chmodSync(siteDir, 0o755 & ~process.umask());  // mkdtemp makes it 0700: a web server must read it
+process.on("exit", () => rmSync(siteDir, { recursive: true, force: true }));
 
 // The window's title, from the shared text table: the page shows it before
 // the core has loaded, and a phone's home screen names the app by it.
@@ -45,9 +54,8 @@ for (const name of readdirSync(join(here, "static"))) {
   const text = readFileSync(join(here, "static", name), "utf8");
   writeFileSync(join(siteDir, name), text.replaceAll("@TITLE@", title));
 }
-const icon = join(here, "../../packaging/org.kestrowmanda.SaveEditor.svg");
 copyFileSync(icon, join(siteDir, "icon.svg"));
-await renderIcons(icon, siteDir);
+for (const size of [192, 512]) copyFileSync(join(here, "icons", `icon-${size}.png`), join(siteDir, `icon-${size}.png`));
 for (const name of ["kestrow_core.js", "kestrow_core.wasm"]) copyFileSync(join(coreDir, name), join(siteDir, name));
 
 await esbuild.build({
@@ -77,4 +85,10 @@ await esbuild.build({
   },
   logLevel: "warning",
 });
-console.log(`built ${siteDir}`);
+
+// Two renames: the old site goes aside whole, the new one comes in whole.
+const oldDir = `${siteDir}-old`;
+if (existsSync(finalDir)) renameSync(finalDir, oldDir);
+renameSync(siteDir, finalDir);
+rmSync(oldDir, { recursive: true, force: true });
+console.log(`built ${finalDir}`);

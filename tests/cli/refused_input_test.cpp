@@ -60,7 +60,8 @@ TEST_P(BadInput, Refused) {
   std::vector<std::string> args;
   for (const std::string& a : row.args) args.push_back(a == "FILE" ? path : a);
   const ToolRun run = RunTool(args, options);
-  if (options.user && run.exitCode == kRunAsFailed) GTEST_SKIP() << "cannot run the tool as nobody here";
+  if (options.user && run.exitCode == kRunAsFailed)
+    GTEST_SKIP() << "cannot run the tool as nobody here (no user switch, or no temporary folder nobody can reach)";
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, row.exitCode) << run.Describe();
   EXPECT_TRUE(Contains(run.err, row.message)) << run.Describe();

@@ -9,13 +9,54 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #ifndef KESTROW_SAVE_BIN
 #error "KESTROW_SAVE_BIN must name the built kestrow-save"
 #endif
 
 namespace kestrow::test {
+namespace {
+
+// The tool as another user can run it: a copy in a folder of the system's
+// temporary directory that anyone may pass through, made once and removed at
+// exit. The built one may lie where only its owner can reach (a checkout in
+// root's home of mode 0700), and how the permissions of a save look to that
+// user must not depend on where the checkout is. Empty when no copy could be
+// made; the run then fails as a switch that failed.
+class ToolForAnyone {
+ public:
+  ToolForAnyone() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string dir = (fs::temp_directory_path(ec) / "kestrow-save-tool.XXXXXX").string();
+    if (ec || !::mkdtemp(dir.data())) return;
+    dir_ = dir;
+    const fs::path copy = fs::path(dir_) / "kestrow-save";
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec, ec);
+    if (!ec && fs::copy_file(KESTROW_SAVE_BIN, copy, ec) && !ec) {
+      fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec, ec);
+      if (!ec) path_ = copy.string();
+    }
+  }
+  ~ToolForAnyone() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  ToolForAnyone(const ToolForAnyone&) = delete;
+  ToolForAnyone& operator=(const ToolForAnyone&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
+}  // namespace
 
 std::string ToolRun::Describe() const {
   std::string s = "exit " + std::to_string(exitCode);
@@ -26,7 +67,12 @@ std::string ToolRun::Describe() const {
 
 ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options) {
   std::vector<std::string> storage;
-  storage.push_back(KESTROW_SAVE_BIN);
+  if (options.user) {
+    static const ToolForAnyone tool;
+    storage.push_back(tool.path());
+  } else {
+    storage.push_back(KESTROW_SAVE_BIN);
+  }
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : storage) argv.push_back(a.data());
@@ -77,7 +123,8 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options)
         _exit(kRunAsFailed);
     }
     execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+    // The other user cannot reach even the copy: no answer about permissions.
+    _exit(options.user ? kRunAsFailed : 127);
   }
   close(outPipe[1]);
   close(errPipe[1]);

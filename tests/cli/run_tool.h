@@ -35,7 +35,9 @@ struct RunOptions {
   int timeoutSeconds = 20;
   // Run the tool as this user, with the group of the same number and no
   // supplementary groups: how a test running as root sees what permissions
-  // deny. Needs root; when the switch fails the run exits kRunAsFailed.
+  // deny. A copy of the tool in the temporary directory runs, wherever the
+  // build lies. Needs root; when the switch fails, or the user cannot run
+  // the copy, the run exits kRunAsFailed.
   std::optional<uid_t> user;
   // NAME=VALUE entries set in the child's environment on top of this
   // process's (an entry replaces a variable of the same name).

@@ -17,6 +17,11 @@
 // The save's cases are one table: the kinds of file and write (which slot,
 // with the common block, a prefixed .sav, writes that come back short or tear)
 // against the version store (none, made by this save, holding versions).
+//
+// The walks run on files in memory: each makes thousands of saves, whose syncs
+// on a real disk take minutes and catch nothing the injected failures do not.
+// One row of each table runs on the real disk (the instances named disk/), so
+// that the calls the walk counts are the system's own too.
 
 #include <gtest/gtest.h>
 
@@ -31,8 +36,11 @@
 #include <tuple>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "faulty_file_ops.h"
 #include "fixtures.h"
+#include "memory_file_ops.h"
 #include "storage/save_file.h"
 #include "storage/save_guard.h"
 #include "storage/version_store.h"
@@ -46,6 +54,54 @@ using test::FaultyFileOps;
 using test::FileCall;
 
 enum class Store { None, Fresh, Existing };
+
+enum class Where { Memory, Disk };
+
+// The files of one walk, in memory or in a temporary folder on the disk.
+class Medium {
+ public:
+  explicit Medium(Where where) {
+    if (where == Where::Disk) {
+      disk_.emplace();
+    } else {
+      memory_.PutDirectory(kMemoryRoot, 0700);
+    }
+  }
+
+  FileOps& Ops() { return disk_ ? DefaultFileOps() : memory_; }
+  std::string Path(const std::string& name) const {
+    return (disk_ ? disk_->path().string() : std::string(kMemoryRoot)) + "/" + name;
+  }
+
+  void Write(const std::string& path, const Bytes& bytes, bool readOnly = false) {
+    if (!disk_) {
+      memory_.PutFile(path, bytes, readOnly ? 0440 : 0644);
+      return;
+    }
+    fs::remove(path);
+    test::WriteFile(path, bytes);
+    if (readOnly) fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+  }
+  // The file's bytes; none when there is no file.
+  Bytes Read(const std::string& path) const {
+    if (!disk_) return memory_.IsFile(path) ? memory_.Contents(path) : Bytes{};
+    return fs::exists(path) ? test::ReadFile(path) : Bytes{};
+  }
+  bool Exists(const std::string& path) const { return disk_ ? fs::exists(path) : memory_.IsFile(path); }
+  // A file, or a folder with all in it.
+  void RemoveAll(const std::string& path) {
+    if (disk_) {
+      fs::remove_all(path);
+    } else {
+      memory_.RemoveTree(path);
+    }
+  }
+
+ private:
+  static constexpr const char* kMemoryRoot = "/walk";
+  std::optional<test::TempDir> disk_;
+  test::MemoryFileOps memory_;
+};
 
 const char* StoreName(Store s) {
   switch (s) {
@@ -145,13 +201,24 @@ void WalkFailures(std::span<const Failure> modes, const std::function<bool(const
 // The versions (and their checks) in a store, by name, whatever save they are
 // of; neither the record naming a save nor a file left half-made under a
 // hidden name is a version.
-std::vector<std::string> History(const std::string& root) {
+void ListVersions(FileOps& ops, const std::string& root, const std::string& sub, std::vector<std::string>& names) {
+  std::vector<std::string> entries;
+  if (ops.ListDirectory(sub.empty() ? root : root + "/" + sub, &entries) != 0) return;
+  for (const std::string& name : entries) {
+    const std::string relative = sub.empty() ? name : sub + "/" + name;
+    struct ::stat st {};
+    if (ops.Lstat(root + "/" + relative, &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      ListVersions(ops, root, relative, names);
+    } else if (S_ISREG(st.st_mode) && name != "path" && !name.starts_with(".")) {
+      names.push_back(relative);
+    }
+  }
+}
+
+std::vector<std::string> History(Medium& medium, const std::string& root) {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    if (it->is_regular_file() && it->path().filename() != "path" && !it->path().filename().string().starts_with("."))
-      names.push_back(it->path().lexically_relative(root).string());
+  ListVersions(medium.Ops(), root, "", names);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -178,11 +245,11 @@ void CheckHistory(const SaveOutcome& out, const FaultyFileOps& ops, const Failur
 
 // Checks one failed or successful write against the file's old and new bytes;
 // returns whether the walk of this target is complete.
-bool CheckOutcome(const SaveOutcome& out, const FaultyFileOps& ops, const Failure& f, const Bytes& after,
-                  const Bytes& old, const Bytes& expectedNew, bool store) {
+bool CheckOutcome(const Medium& medium, const SaveOutcome& out, const FaultyFileOps& ops, const Failure& f,
+                  const Bytes& after, const Bytes& old, const Bytes& expectedNew, bool store) {
   EXPECT_EQ(ops.OpenDescriptors(), 0);
   if (out.kept) {
-    EXPECT_EQ(test::ReadFile(out.kept->file), old) << "the kept version is not the file as it was";
+    EXPECT_EQ(medium.Read(out.kept->file), old) << "the kept version is not the file as it was";
   }
   if (!ops.Injected()) {
     EXPECT_TRUE(out.problem.ok()) << out.problem.detail;
@@ -208,7 +275,7 @@ bool CheckOutcome(const SaveOutcome& out, const FaultyFileOps& ops, const Failur
       EXPECT_GE(ops.Failures(), 2) << "the undo met no failure, yet the file is called damaged";
       // The version kept before the write is what brings the file back: it stays.
       if (out.kept) {
-        EXPECT_TRUE(fs::exists(out.kept->file)) << out.kept->file;
+        EXPECT_TRUE(medium.Exists(out.kept->file)) << out.kept->file;
       }
       break;
     case WriteState::Written:
@@ -223,9 +290,10 @@ bool CheckOutcome(const SaveOutcome& out, const FaultyFileOps& ops, const Failur
 // whether it was written.
 class FileFaults {
  protected:
-  void Prepare(const FileCase& c, const fs::path& dir) {
+  void Prepare(const FileCase& c, Where where) {
     case_ = &c;
-    path_ = dir / c.fileName;
+    medium_.emplace(where);
+    path_ = medium_->Path(c.fileName);
     image_ = test::MakeImage(61);
     original_ = test::MakeFileBytes(image_, c.fileSize, c.offset, 62);
     edited_ = image_;
@@ -240,15 +308,11 @@ class FileFaults {
     std::copy(slot.begin(), slot.end(), expectedNew_.begin() + c.offset + kSlotAreaFileOffset + c.slot * kSlotSize);
   }
 
-  void WriteOriginal() {
-    fs::remove(path_);
-    test::WriteFile(path_, original_);
-    if (case_->readOnly) fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read);
-  }
+  void WriteOriginal() { medium_->Write(path_, original_, case_->readOnly); }
 
-  test::TempDir dir_;
+  std::optional<Medium> medium_;
   const FileCase* case_ = nullptr;
-  fs::path path_;
+  std::string path_;
   SaveImage image_;
   SaveImage edited_;
   Bytes original_;
@@ -257,9 +321,9 @@ class FileFaults {
 
 // --- OpenSaveFile ------------------------------------------------------------------
 
-class OpenFaults : public FileFaults, public testing::TestWithParam<FileCase> {
+class OpenFaults : public FileFaults, public testing::TestWithParam<std::tuple<FileCase, Where>> {
  protected:
-  void SetUp() override { Prepare(GetParam(), dir_.path()); }
+  void SetUp() override { Prepare(std::get<0>(GetParam()), std::get<1>(GetParam())); }
 };
 
 // Every failing call of the open is reported, or harmless: the image is read
@@ -267,12 +331,12 @@ class OpenFaults : public FileFaults, public testing::TestWithParam<FileCase> {
 TEST_P(OpenFaults, FailingCall) {
   WalkFailures(kModes, [&](const Failure& f) {
     WriteOriginal();
-    FaultyFileOps ops(DefaultFileOps());
+    FaultyFileOps ops(medium_->Ops());
     ops.FailNth(f.call, f.nth, f.err, f.andAfter);
-    const OpenResult r = OpenSaveFile(path_.string(), ops);
+    const OpenResult r = OpenSaveFile(path_, ops);
 
     EXPECT_EQ(ops.OpenDescriptors(), 0);
-    EXPECT_EQ(test::ReadFile(path_), original_) << "opening wrote into the file";
+    EXPECT_EQ(medium_->Read(path_), original_) << "opening wrote into the file";
     EXPECT_EQ(r.save.has_value(), r.problem.ok());
     if (!ops.Injected()) {
       EXPECT_TRUE(r.problem.ok()) << r.problem.detail;
@@ -298,19 +362,23 @@ TEST_P(OpenFaults, FailingCall) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(, OpenFaults, testing::ValuesIn(kFileCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string OpenName(const testing::TestParamInfo<std::tuple<FileCase, Where>>& info) {
+  return std::get<0>(info.param).name;
+}
+INSTANTIATE_TEST_SUITE_P(, OpenFaults, testing::Combine(testing::ValuesIn(kFileCases), testing::Values(Where::Memory)),
+                         OpenName);
+INSTANTIATE_TEST_SUITE_P(disk, OpenFaults, testing::Values(std::tuple(kFileCases[1], Where::Disk)), OpenName);
 
 // --- SaveSlot ----------------------------------------------------------------------
 
-class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<FileCase, Store>> {
+class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<FileCase, Store, Where>> {
  protected:
   void SetUp() override {
-    Prepare(std::get<0>(GetParam()), dir_.path());
-    root_ = (dir_ / "state").string();
+    Prepare(std::get<0>(GetParam()), std::get<2>(GetParam()));
+    root_ = medium_->Path("state");
     if (StoreKind() == Store::Existing) {
       WriteOriginal();
-      ASSERT_TRUE(VersionStore(root_).Keep(path_.string(), original_).version.has_value());
+      ASSERT_TRUE(VersionStore(root_, medium_->Ops()).Keep(path_, original_).version.has_value());
     }
   }
 
@@ -318,7 +386,7 @@ class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<F
 
   void WriteFresh() {
     WriteOriginal();
-    if (StoreKind() == Store::Fresh) fs::remove_all(root_);
+    if (StoreKind() == Store::Fresh) medium_->RemoveAll(root_);
   }
 
   using Check = std::function<bool(const SaveOutcome&, const FaultyFileOps&, const Bytes& after)>;
@@ -330,15 +398,15 @@ class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<F
     const FileCase& c = *case_;
     WriteFresh();
     // The open is not failed here; OpenFaults walks it.
-    OpenResult opened = OpenSaveFile(path_.string());
+    OpenResult opened = OpenSaveFile(path_, medium_->Ops());
     EXPECT_TRUE(opened.problem.ok()) << opened.problem.detail;
     if (!opened.problem.ok()) return true;
-    FaultyFileOps ops(DefaultFileOps());
+    FaultyFileOps ops(medium_->Ops());
     ops.LimitWrites(c.writeLimit);
     ops.TearFailingWrite(c.tear);
     prepare(ops);
     VersionStore store(root_, ops);
-    const std::vector<std::string> before = History(root_);
+    const std::vector<std::string> before = History(*medium_, root_);
     SaveRequest request;
     request.slot = c.slot;
     request.writeCommon = c.common;
@@ -347,9 +415,9 @@ class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<F
     // The image still holds the edits after a failure: trying again writes them whole.
     SaveImage attempt = edited_;
     SaveBaseline baseline = opened.save->baseline;
-    const SaveOutcome out = SaveSlot(path_.string(), baseline, attempt, request, ops);
-    const bool done = check(out, ops, test::ReadFile(path_));
-    CheckHistory(out, ops, f, before, History(root_));
+    const SaveOutcome out = SaveSlot(path_, baseline, attempt, request, ops);
+    const bool done = check(out, ops, medium_->Read(path_));
+    CheckHistory(out, ops, f, before, History(*medium_, root_));
 
     // Whatever happened, the user can save again from the same session and
     // get the new bytes. Only over what a damaged write left must the user
@@ -358,13 +426,13 @@ class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<F
     request = SaveRequest{};
     request.slot = c.slot;
     request.writeCommon = c.common;
-    SaveOutcome again = SaveSlot(path_.string(), baseline, attempt, request);
+    SaveOutcome again = SaveSlot(path_, baseline, attempt, request, medium_->Ops());
     if (out.state == WriteState::PossiblyDamaged && again.problem.error == FileError::FileChanged) {
       request.consent = again.consent;
-      again = SaveSlot(path_.string(), baseline, attempt, request);
+      again = SaveSlot(path_, baseline, attempt, request, medium_->Ops());
     }
     EXPECT_TRUE(again.problem.ok()) << again.problem.detail;
-    EXPECT_EQ(test::ReadFile(path_), expectedNew_);
+    EXPECT_EQ(medium_->Read(path_), expectedNew_);
     return done;
   }
 
@@ -381,7 +449,7 @@ TEST_P(SaveFaults, FailingCall) {
                       if (ops.Injected() && Repeated(*ops.InjectedCall(), f.err)) {
                         EXPECT_TRUE(out.problem.ok()) << "an interrupted call was not repeated: " << out.problem.detail;
                       }
-                      return CheckOutcome(out, ops, f, after, original_, expectedNew_, store);
+                      return CheckOutcome(*medium_, out, ops, f, after, original_, expectedNew_, store);
                     },
                     f);
   });
@@ -418,13 +486,16 @@ TEST_P(SaveFaults, GarbledWrite) {
   }
 }
 
+std::string SaveName(const testing::TestParamInfo<std::tuple<FileCase, Store, Where>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + StoreName(std::get<1>(info.param));
+}
 INSTANTIATE_TEST_SUITE_P(, SaveFaults,
                          testing::Combine(testing::ValuesIn(kFileCases),
-                                          testing::Values(Store::None, Store::Fresh, Store::Existing)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  StoreName(std::get<1>(info.param));
-                         });
+                                          testing::Values(Store::None, Store::Fresh, Store::Existing),
+                                          testing::Values(Where::Memory)),
+                         SaveName);
+INSTANTIATE_TEST_SUITE_P(disk, SaveFaults, testing::Values(std::tuple(kFileCases[1], Store::Existing, Where::Disk)),
+                         SaveName);
 
 // --- RestoreVersion ----------------------------------------------------------------
 
@@ -442,56 +513,60 @@ const RestoreCase kRestoreCases[] = {{"same_size", 8192, 8192, Store::Existing},
                                      {"missing_file", 0, 8192, Store::Existing},
                                      {"no_history", 8192, 8192, Store::None}};
 
-class RestoreFaults : public testing::TestWithParam<RestoreCase> {};
+class RestoreFaults : public testing::TestWithParam<std::tuple<RestoreCase, Where>> {};
 
 // Every failing call of a restore leaves the old bytes, or the version's with
 // success, or says why; a file the restore made and could not fill is taken
 // away again.
 TEST_P(RestoreFaults, FailingCall) {
-  const RestoreCase& c = GetParam();
-  test::TempDir dir;
-  const fs::path p = dir / "restore.sav";
-  const std::string root = (dir / "state").string();
+  const RestoreCase& c = std::get<0>(GetParam());
+  Medium medium(std::get<1>(GetParam()));
+  const std::string p = medium.Path("restore.sav");
+  const std::string root = medium.Path("state");
   const Bytes now = c.oldSize == 0 ? Bytes{} : test::MakeFileBytes(test::MakeImage(63), c.oldSize, c.oldSize == 8346 ? 154 : 0, 64);
   const Bytes restored = test::MakeFileBytes(test::MakeImage(65), c.newSize, c.newSize == 8346 ? 154 : 0, 66);
   WalkFailures(kModes, [&](const Failure& f) {
-    fs::remove(p);
-    if (c.oldSize != 0) test::WriteFile(p, now);
+    medium.RemoveAll(p);
+    if (c.oldSize != 0) medium.Write(p, now);
     // One version in the store, the one to restore.
-    fs::remove_all(root);
-    const bool kept = VersionStore(root).Keep(p.string(), restored).version.has_value();
-    const std::vector<KeptVersion> listed = VersionStore(root).List(p.string()).versions;
+    medium.RemoveAll(root);
+    const bool kept = VersionStore(root, medium.Ops()).Keep(p, restored).version.has_value();
+    const std::vector<KeptVersion> listed = VersionStore(root, medium.Ops()).List(p).versions;
     if (!kept || listed.size() != 1) {
       ADD_FAILURE() << "the version to restore was not kept";
       return true;
     }
-    const std::vector<std::string> before = History(root);
-    FaultyFileOps ops(DefaultFileOps());
+    const std::vector<std::string> before = History(medium, root);
+    FaultyFileOps ops(medium.Ops());
     ops.FailNth(f.call, f.nth, f.err, f.andAfter);
     VersionStore store(root, ops);
     RestoreRequest request;
     request.keepCurrent = c.store != Store::None;
     request.lockWaitMs = 50;
-    const RestoreOutcome out = RestoreVersion(p.string(), store, listed[0], request, ops);
+    const RestoreOutcome out = RestoreVersion(p, store, listed[0], request, ops);
     bool done = false;
     if (c.oldSize == 0 && !out.problem.ok() && out.state != WriteState::PossiblyDamaged) {
       // A restore that made the file and failed takes it away again.
       EXPECT_EQ(ops.OpenDescriptors(), 0);
-      EXPECT_TRUE(!fs::exists(p) || f.andAfter || (ops.Injected() && *ops.InjectedCall() == FileCall::Unlink))
+      EXPECT_TRUE(!medium.Exists(p) || f.andAfter || (ops.Injected() && *ops.InjectedCall() == FileCall::Unlink))
           << "a failed restore left a file it made";
       done = !ops.Injected();
     } else {
-      const Bytes after = fs::exists(p) ? test::ReadFile(p) : Bytes{};
-      done = CheckOutcome(out, ops, f, after, now, restored, true);
+      done = CheckOutcome(medium, out, ops, f, medium.Read(p), now, restored, true);
     }
     EXPECT_FALSE(out.created && c.oldSize != 0);
-    CheckHistory(out, ops, f, before, History(root));
+    CheckHistory(out, ops, f, before, History(medium, root));
     return done;
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(, RestoreFaults, testing::ValuesIn(kRestoreCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string RestoreName(const testing::TestParamInfo<std::tuple<RestoreCase, Where>>& info) {
+  return std::get<0>(info.param).name;
+}
+INSTANTIATE_TEST_SUITE_P(, RestoreFaults,
+                         testing::Combine(testing::ValuesIn(kRestoreCases), testing::Values(Where::Memory)),
+                         RestoreName);
+INSTANTIATE_TEST_SUITE_P(disk, RestoreFaults, testing::Values(std::tuple(kRestoreCases[4], Where::Disk)), RestoreName);
 
 }  // namespace
 }  // namespace kestrow

@@ -33,9 +33,8 @@ using kestrow::test::DiffRanges;
 // indices, and the party list is stored in ascending order. Everything else
 // an untouched editor writes back exactly as read.
 inline void SettleSlot(SlotSpan slot) {
-  WriteMoney(slot, std::min(ReadMoney(slot), kMaxMoney));
-  WriteHours(slot, std::min<std::uint32_t>(ReadHours(slot), kMaxHours));
-  WriteMinutes(slot, std::min<std::uint32_t>(ReadMinutes(slot), kMaxMinutes));
+  for (const ScalarField& f : kScalarFields)
+    WriteScalar(slot, f.scalar, std::min(ReadScalar(slot, f.scalar), f.maxTyped));
   WriteHeroName(slot, ReadHeroName(slot));
   WriteParty(slot, ReadParty(slot));
 }

@@ -131,6 +131,31 @@ class StartOptionsTest : public QObject {
     if (lines) QVERIFY(err.contains("install fonts-ipafont-gothic or fonts-noto-cjk"));
   }
 
+  // Without a graphical session, none named or one that nobody serves, the
+  // editor says so in one line and exits with 1, instead of Qt's abort.
+  void saysWhenNoGraphicalSession_data() {
+    QTest::addColumn<QString>("display");   // DISPLAY, or "" for none
+    QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM, or "" for none
+    QTest::newRow("nothing named") << "" << "";
+    QTest::newRow("an X display nobody serves") << ":4711" << "xcb";
+  }
+  void saysWhenNoGraphicalSession() {
+    QFETCH(QString, display);
+    QFETCH(QString, platform);
+    EditorEnvironment own;  // a lock of its own beside the running editor's
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) own.env.remove(QString::fromLatin1(name));
+    if (!display.isEmpty()) own.env.insert(QStringLiteral("DISPLAY"), display);
+    if (!platform.isEmpty()) own.env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    QProcess p;
+    QVERIFY(own.Start(p));
+    QVERIFY(p.waitForFinished(15000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QByteArray err = p.readAllStandardError();
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY2(err.contains("the window needs a graphical session") && err.contains("xvfb-run"), err.constData());
+  }
+
   // A version that could not be written is not reported as printed.
   void unwritableOutputFails() {
     QProcess p;

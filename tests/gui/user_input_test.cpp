@@ -568,7 +568,9 @@ class UserInputTest : public QObject {
   // A click on a value cell, then digits at a person's speed and Enter: the
   // digits reach the cell whether the click went to the cell that was
   // current already (which once waited a double-click interval and lost
-  // what was typed meanwhile) or to another one.
+  // what was typed meanwhile) or to another one. Each way of clicking at a
+  // slow and a quick pace, both grids among them; a lost digit shows in
+  // every row (9876 loses its clamp to 1023).
   void typingRightAfterAClick_data() {
     QTest::addColumn<QString>("grid");
     QTest::addColumn<int>("row");
@@ -576,14 +578,10 @@ class UserInputTest : public QObject {
     QTest::addColumn<int>("gap");          // milliseconds before each key
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
-    for (const char* clicked : {"current", "another"}) {
-      for (const int gap : {170, 40}) {
-        QTest::addRow("最大HP, %s cell, 1000 at %d ms", clicked, gap) << "sGrid1" << 3 << clicked << gap << "1000" << "1000";
-        QTest::addRow("最大HP, %s cell, 9876 at %d ms", clicked, gap) << "sGrid1" << 3 << clicked << gap << "9876" << "1023";
-        QTest::addRow("LV, %s cell, 60 at %d ms", clicked, gap) << "sGrid1" << 1 << clicked << gap << "60" << "60";
-        QTest::addRow("count, %s cell, 30 at %d ms", clicked, gap) << "sGrid2" << 1 << clicked << gap << "30" << "30";
-      }
-    }
+    QTest::newRow("最大HP, current cell, 9876 at 170 ms") << "sGrid1" << 3 << "current" << 170 << "9876" << "1023";
+    QTest::newRow("count, current cell, 30 at 40 ms") << "sGrid2" << 1 << "current" << 40 << "30" << "30";
+    QTest::newRow("LV, another cell, 60 at 40 ms") << "sGrid1" << 1 << "another" << 40 << "60" << "60";
+    QTest::newRow("最大HP, another cell, 1000 at 170 ms") << "sGrid1" << 3 << "another" << 170 << "1000" << "1000";
   }
   void typingRightAfterAClick() {
     QFETCH(QString, grid);

@@ -49,7 +49,8 @@ for dir in "$src"/*/; do
         fi
       done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file")
     ;; esac
-  done < <(find "$dir" -type f \( -name '*.cpp' -o -name '*.h' \))
+  # npm's packages (the Node.js package brings its own headers) are not ours.
+  done < <(find "$dir" -name node_modules -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print)
 done
 [ $status -eq 0 ] && echo "every include points down"
 exit $status

@@ -29,6 +29,13 @@ void MemoryFileOps::PutDirectory(const std::string& path, mode_t mode) {
 
 void MemoryFileOps::Remove(const std::string& path) { nodes_.erase(path); }
 
+void MemoryFileOps::RemoveTree(const std::string& path) {
+  nodes_.erase(path);
+  const std::string prefix = path + "/";
+  for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+    it = nodes_.erase(it);
+}
+
 const MemoryFileOps::Node* MemoryFileOps::Find(const std::string& path) const {
   const auto it = nodes_.find(path);
   return it == nodes_.end() ? nullptr : it->second.get();

@@ -26,6 +26,8 @@ class MemoryFileOps : public FileOps {
   void PutDirectory(const std::string& path, mode_t mode = 0755);
   // Unlinks the name; descriptors still open keep the old file, as on disk.
   void Remove(const std::string& path);
+  // Removes the entry at path and everything under it.
+  void RemoveTree(const std::string& path);
 
   bool IsFile(const std::string& path) const;
   // Throws std::out_of_range when there is no file of that name.

@@ -1,6 +1,6 @@
 // The page キャラクター設定: the character selector, the status grid, the six
 // equipment lists, the three presets and the skill box.
-import type { Core, Tables } from "./core";
+import type { Core, Tables, Texts } from "./core";
 import { el, labelName, newId } from "./dom";
 import { ValueGrid } from "./value_grid";
 
@@ -13,7 +13,7 @@ export class CharacterPage {
   readonly optSkil: HTMLInputElement[] = [];
   readonly chkSkilSet: HTMLInputElement;
 
-  constructor(core: Core, tables: Tables, T: Record<string, string>) {
+  constructor(core: Core, tables: Tables, T: Texts) {
     this.element = el("div", { class: "page character-page" });
 
     this.grid = new ValueGrid(core, T.TabCharacter.trim(), ["", T.StatusValueHeader]);
@@ -35,8 +35,8 @@ export class CharacterPage {
     });
 
     const presets = el("div", { class: "presets" });
-    for (const key of ["BtnSetStatus1", "BtnSetStatus2", "BtnSetStatus3"]) {
-      const b = el("button", { type: "button" }, T[key]);
+    for (const caption of [T.BtnSetStatus1, T.BtnSetStatus2, T.BtnSetStatus3]) {
+      const b = el("button", { type: "button" }, caption);
       this.btnSetStatus.push(b);
       presets.append(b);
     }
@@ -47,11 +47,11 @@ export class CharacterPage {
     grp3.append(el("legend", {}, el("span", { class: "legend-check" }, this.chkSkilSet,
                                        el("label", { for: chkId }, T.ChkSkilSet))));
     const name = newId("optSkil");
-    for (const key of ["OptSkil1", "OptSkil2", "OptSkil3"]) {
+    for (const caption of [T.OptSkil1, T.OptSkil2, T.OptSkil3]) {
       const id = newId("opt");
       const radio = el("input", { type: "radio", name, id });
       this.optSkil.push(radio);
-      grp3.append(el("div", { class: "row" }, radio, el("label", { for: id }, T[key])));
+      grp3.append(el("div", { class: "row" }, radio, el("label", { for: id }, caption)));
     }
 
     const side = el("div", { class: "column" }, grp1, grp2, presets, grp3);

@@ -1,6 +1,6 @@
 // The page アイテム・その他設定: money, play time, hero name, action count, the
 // party list, the bulk count, the category list and the inventory grid.
-import { Box, type Core, type Tables } from "./core";
+import { Box, type Core, type Tables, type Texts } from "./core";
 import { el, labelName, newId } from "./dom";
 import { EntryBox } from "./entry_box";
 import { group } from "./character_page";
@@ -17,7 +17,7 @@ export class ItemPage {
   readonly cmbItemSet: HTMLSelectElement;
   readonly grid: ValueGrid;
 
-  constructor(core: Core, tables: Tables, T: Record<string, string>, category: () => number) {
+  constructor(core: Core, tables: Tables, T: Texts, category: () => number) {
     this.element = el("div", { class: "page item-page" });
     const box = (tag: Box, label: string) =>
       new EntryBox(core, tag, tables.entryBoxDigits[tag], label, category);
@@ -72,5 +72,6 @@ export class ItemPage {
   }
 
   party(): boolean[] { return this.members.map((m) => m.checked); }
-  boxTexts(): string[] { return this.boxes.slice(0, 4).map((b) => b.text); }
+  // The scalar fields' boxes, which come before the bulk count.
+  boxTexts(): string[] { return this.boxes.slice(0, Box.BulkCount).map((b) => b.text); }
 }

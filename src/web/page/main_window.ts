@@ -3,7 +3,10 @@
 // the window's order (open: the three Shows; slot switch: the three Commits
 // into the slot being left, then the Shows; save: the Commits, then the
 // completion flags), so the same steps give the same bytes.
-import { arg, Box, type Consent, type Core, type EnumValue, type SavePlan, type SaveSession, type Tables } from "./core";
+import {
+  arg, Box, type Consent, type Core, type FilePiece, type SavePlan, type SaveSession, type SaveVerdicts, type Tables,
+  type Texts, type VersionCodes,
+} from "./core";
 import { CharacterPage } from "./character_page";
 import { ask, dialogOpen, report } from "./dialogs";
 import { commandName, el, setEnabled } from "./dom";
@@ -21,7 +24,7 @@ import {
 
 const kKeepVersionsKey = "keepVersions";
 
-interface Piece { position: number; data: Uint8Array }
+type Piece = FilePiece;
 
 export class MainWindow {
   readonly element: HTMLElement;
@@ -52,8 +55,14 @@ export class MainWindow {
   readonly chara: CharacterPage;
   readonly items: ItemPage;
 
+  // The codes of the core's save plan and version rules.
+  private readonly verdicts: SaveVerdicts;
+  private readonly codes: VersionCodes;
+
   constructor(private readonly core: Core, private readonly tables: Tables,
-              private readonly T: Record<string, string>) {
+              private readonly T: Texts) {
+    this.verdicts = core.saveVerdicts();
+    this.codes = core.versionCodes();
     this.session = new core.SaveSession();
     this.heroName = new Array(tables.heroNameLength).fill(0);
     this.element = el("div", { class: "window" });
@@ -321,7 +330,7 @@ export class MainWindow {
 
   // Whether a write of this kind keeps the file as it is first (a restore
   // always does, a save as 保存前のデータを保管する says).
-  private keepsFirst(kind: EnumValue): boolean {
+  private keepsFirst(kind: number): boolean {
     return this.core.keepsCurrentFirst(kind, this.menuKeepVersions.checked, false, true);
   }
 
@@ -346,7 +355,7 @@ export class MainWindow {
 
   // After the write a version was kept for, as the core's rules say (a
   // failure to prune only leaves one more).
-  private async settle(file: OpenedFile, kept: Kept | null, end: EnumValue): Promise<void> {
+  private async settle(file: OpenedFile, kept: Kept | null, end: number): Promise<void> {
     if (file.record) await settleVersions(this.core, file.record, kept, end).catch(() => {});
   }
 
@@ -355,19 +364,19 @@ export class MainWindow {
   // game's save, ask about a change this save would write over, take over one
   // elsewhere that was not edited here, and what exactly to write.
   private async saveInPlace(file: OpenedFile, handle: FileSystemFileHandle, flags: boolean[]): Promise<void> {
-    let consent: Consent | null = null;
+    let consent: Consent = noConsent;
     for (;;) {
       const now = await this.readForWrite(handle);
       if (!now) return;
       const plan = this.session.planSave(this.slot, flags, now.bytes, consent);
-      if (plan.verdict === this.core.SaveVerdict.Ask) {
+      if (plan.verdict === this.verdicts.ask) {
         const answer = await this.askOverwrite(plan.ask);
         if (answer === 0) { consent = plan.consent; continue; }
         if (answer === 1) await this.openSaveFile({ ...now, record: file.record, opened: file.opened });
         return;
       }
-      if (plan.verdict !== this.core.SaveVerdict.Write) { await this.reportError(this.refusalText(plan)); return; }
-      const keep = this.keepsFirst(this.core.WriteKind.Save);
+      if (plan.verdict !== this.verdicts.write) { await this.reportError(this.refusalText(plan)); return; }
+      const keep = this.keepsFirst(this.codes.save);
       const kept = keep ? await this.keepFirst(file, now.bytes) : null;
       if (keep && !kept) return;
       const expected = applyPieces(now.bytes, plan.pieces);
@@ -375,7 +384,7 @@ export class MainWindow {
       // Another program wrote meanwhile: planned again on its bytes.
       if (result === "changed") continue;
       if (result === "failed") return;
-      await this.settle(file, kept, this.core.WriteEnd.Confirmed);
+      await this.settle(file, kept, this.codes.confirmed);
       this.written(file, expected);
       return;
     }
@@ -389,7 +398,7 @@ export class MainWindow {
   }
 
   private refusalText(plan: SavePlan): string {
-    return plan.verdict === this.core.SaveVerdict.NoSlot ? this.T.MsgNoSlotToSave : this.T.MsgFileChanged;
+    return plan.verdict === this.verdicts.noSlot ? this.T.MsgNoSlotToSave : this.T.MsgFileChanged;
   }
 
   // The write read back: the session takes what the plan said it now knows,
@@ -415,14 +424,14 @@ export class MainWindow {
   // since `before` was read (nothing written, the version kept for it taken
   // back), "failed" when the write failed (reported, saying in what state the
   // file is).
-  private async writeChecked(file: OpenedFile, handle: FileSystemFileHandle, pieces: Piece[], before: Uint8Array,
+  private async writeChecked(file: OpenedFile, handle: FileSystemFileHandle, pieces: FilePiece[], before: Uint8Array,
                              expected: Uint8Array, kept: Kept | null,
                              wholeFile = false): Promise<"written" | "changed" | "failed"> {
     const T = this.T;
     try {
       const stillAsRead = async () => sameBytes((await readHandle(handle)).bytes, before);
       if ((await writeInPlace(handle, pieces, { wholeFile, stillAsRead })) === "changed") {
-        await this.settle(file, kept, this.core.WriteEnd.LeftAsItWas);
+        await this.settle(file, kept, this.codes.leftAsItWas);
         return "changed";
       }
       const back = await readHandle(handle);
@@ -431,7 +440,7 @@ export class MainWindow {
     } catch (e) {
       const back = await readHandle(handle).catch(() => null);
       const asBefore = back !== null && sameBytes(back.bytes, before);
-      await this.settle(file, kept, asBefore ? this.core.WriteEnd.LeftAsItWas : this.core.WriteEnd.MaybeDamaged);
+      await this.settle(file, kept, asBefore ? this.codes.leftAsItWas : this.codes.maybeDamaged);
       let text = `${T.MsgWriteFailed}\n${String(e)}\n`;
       if (asBefore) text += T.MsgRolledBack;
       else text += `${T.MsgPossiblyDamaged}\n` +
@@ -443,16 +452,16 @@ export class MainWindow {
 
   // The page's last known bytes of the file are what the download replaces.
   private async saveAsDownload(file: OpenedFile, flags: boolean[]): Promise<void> {
-    const plan = this.session.planSave(this.slot, flags, file.bytes, null);
-    if (plan.verdict !== this.core.SaveVerdict.Write) { await this.reportError(this.refusalText(plan)); return; }
+    const plan = this.session.planSave(this.slot, flags, file.bytes, noConsent);
+    if (plan.verdict !== this.verdicts.write) { await this.reportError(this.refusalText(plan)); return; }
     const bytes = applyPieces(file.bytes, plan.pieces);
-    const keep = this.keepsFirst(this.core.WriteKind.Save);
+    const keep = this.keepsFirst(this.codes.save);
     const kept = keep ? await this.keepFirst(file, file.bytes) : null;
     if (keep && !kept) return;
     download(file.name, bytes);
     if (file.record || keep) {
       await knownBytes(await this.recordOf(file), bytes);
-      await this.settle(file, kept, this.core.WriteEnd.Confirmed);
+      await this.settle(file, kept, this.codes.confirmed);
     }
     this.written(file, bytes);
     await report(commandName(this.T.MenuSave), arg(this.T.WebDownloaded, file.name), this.T.Ok);
@@ -500,24 +509,24 @@ export class MainWindow {
       for (;;) {
         const now = await this.readForWrite(target.handle);
         if (!now) return;
-        const keep = this.keepsFirst(this.core.WriteKind.Restore);
+        const keep = this.keepsFirst(this.codes.restore);
         const kept = keep ? await this.keepFirst(target, now.bytes) : null;
         if (keep && !kept) return;
         const result = await this.writeChecked(target, target.handle, [{ position: 0, data: read.bytes }], now.bytes,
                                                read.bytes, kept, true);
         if (result === "changed") continue;
         if (result === "failed") return;
-        await this.settle(target, kept, this.core.WriteEnd.Confirmed);
+        await this.settle(target, kept, this.codes.confirmed);
         await this.openSaveFile({ ...(await readHandle(target.handle)), record, opened: target.opened });
         return;
       }
     }
-    const keep = this.keepsFirst(this.core.WriteKind.Restore);
+    const keep = this.keepsFirst(this.codes.restore);
     const kept = keep ? await this.keepFirst(target, target.bytes) : null;
     if (keep && !kept) return;
     download(target.name, read.bytes);
     await knownBytes(record, read.bytes);
-    await this.settle(target, kept, this.core.WriteEnd.Confirmed);
+    await this.settle(target, kept, this.codes.confirmed);
     await this.openSaveFile({ name: target.name, bytes: read.bytes, handle: null, record, opened: target.opened });
     await report(T.RestoreCaption, arg(T.WebDownloaded, target.name), T.Ok);
   }
@@ -626,11 +635,8 @@ export class MainWindow {
 
   private showProgress(): void {
     const p = this.session.progress(this.slot);
-    const b = this.items.boxes;
-    b[Box.Money].text = String(p.money);
-    b[Box.Hours].text = String(p.hours);
-    b[Box.Minutes].text = String(p.minutes);
-    b[Box.Actions].text = String(p.actions);
+    // The boxes' tags are the scalar fields' places in the core's table.
+    p.scalars.forEach((value, tag) => { this.items.boxes[tag].text = String(value); });
     this.heroName = p.heroName;
     this.items.editCharaName.value = p.heroNameText;
     p.party.forEach((member, c) => { this.items.members[c].checked = member; });
@@ -662,7 +668,10 @@ class ReadError extends Error {
   constructor(readonly cause: unknown) { super(String(cause)); }
 }
 
-function applyPieces(bytes: Uint8Array, pieces: Piece[]): Uint8Array {
+// Agrees to nothing: no question has been answered 上書き保存 yet.
+const noConsent: Consent = { regions: 0, seen: new Uint8Array() };
+
+function applyPieces(bytes: Uint8Array, pieces: FilePiece[]): Uint8Array {
   const out = bytes.slice();
   for (const p of pieces) out.set(p.data, p.position);
   return out;

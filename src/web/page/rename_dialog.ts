@@ -1,13 +1,13 @@
 // 名前変更: the hero name as text or as six codes. The two sides are brought
 // into agreement by the core when the focus leaves either; Enter commits from
 // either side, キャンセル and Esc leave the window's name alone.
-import type { Core, Tables } from "./core";
+import type { Core, Tables, Texts } from "./core";
 import { digitsOnly, el, labelName, newId } from "./dom";
 import { showModal } from "./dialogs";
 
 export interface RenameResult { indices: number[]; text: string }
 
-export function renameDialog(core: Core, tables: Tables, T: Record<string, string>,
+export function renameDialog(core: Core, tables: Tables, T: Texts,
                              indices: number[], text: string): Promise<RenameResult | null> {
   return new Promise((resolve) => {
     const titleId = newId("caption");

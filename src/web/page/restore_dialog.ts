@@ -1,6 +1,6 @@
 // 保存前のデータに戻す: the kept versions of one file, newest first, with each
 // slot's hero name, play time and money; one is chosen to be put back.
-import { arg, type Core } from "./core";
+import { arg, type Core, type Texts } from "./core";
 import { el, newId } from "./dom";
 import { showModal } from "./dialogs";
 import type { KeptVersion } from "./versions";
@@ -15,7 +15,7 @@ export function versionTime(ms: number): string {
 
 // persistent: whether the browser keeps the versions when space runs short;
 // when it does not say so, the dialog says they may go.
-export function restoreDialog(core: Core, T: Record<string, string>, fileName: string,
+export function restoreDialog(core: Core, T: Texts, fileName: string,
                               versions: KeptVersion[], persistent: boolean): Promise<KeptVersion | null> {
   return new Promise((resolve) => {
     const titleId = newId("caption");

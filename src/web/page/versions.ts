@@ -11,7 +11,7 @@
 // Every request gives up after kAnswerMs: a database that never answers ends
 // the command with a message instead of leaving the page busy for good.
 
-import type { Core, EnumValue, KeepPlan, VersionRecord } from "./core";
+import type { Core, KeepPlan, VersionRecord } from "./core";
 
 export interface KeptVersion {
   id: number;        // the database's key
@@ -186,7 +186,7 @@ export async function keepVersion(core: Core, file: KeptFile, bytes: Uint8Array,
 // After the write a version was kept for: a write that left the file as it
 // was takes back what the keep added, a confirmed one lets the oldest beyond
 // the limit go, one that may have damaged the file changes nothing.
-export async function settleVersions(core: Core, file: KeptFile, kept: Kept | null, end: EnumValue): Promise<void> {
+export async function settleVersions(core: Core, file: KeptFile, kept: Kept | null, end: number): Promise<void> {
   if (!kept) return;
   const versions = await listVersions(core, file);
   const plan = core.planSettle(recordsOf(versions), kept.plan, end);
