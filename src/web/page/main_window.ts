@@ -344,11 +344,13 @@ export class MainWindow {
 
   // Keeps bytes as the file's newest version before a write; null when
   // keeping failed, which has then been reported.
-  private async keepFirst(file: OpenedFile, bytes: Uint8Array): Promise<Kept | null> {
+  // (Unticking 保存前のデータを保管する is offered for a save only: a restore keeps whatever it says.)
+  private async keepFirst(file: OpenedFile, bytes: Uint8Array, kind: number): Promise<Kept | null> {
     try {
       return await keepVersion(this.core, await this.recordOf(file), bytes);
     } catch (e) {
-      await this.reportError(`${this.T.MsgVersionNotKept}\n${this.reason(e)}\n${this.T.TurnOffVersionsHint}`);
+      const hint = kind === this.codes.save ? `\n${this.T.TurnOffVersionsHint}` : "";
+      await this.reportError(`${this.T.MsgVersionNotKept}\n${this.reason(e)}${hint}`);
       return null;
     }
   }
@@ -377,7 +379,7 @@ export class MainWindow {
       }
       if (plan.verdict !== this.verdicts.write) { await this.reportError(this.refusalText(plan)); return; }
       const keep = this.keepsFirst(this.codes.save);
-      const kept = keep ? await this.keepFirst(file, now.bytes) : null;
+      const kept = keep ? await this.keepFirst(file, now.bytes, this.codes.save) : null;
       if (keep && !kept) return;
       const expected = applyPieces(now.bytes, plan.pieces);
       const result = await this.writeChecked(file, handle, plan.pieces, now.bytes, expected, kept);
@@ -456,7 +458,7 @@ export class MainWindow {
     if (plan.verdict !== this.verdicts.write) { await this.reportError(this.refusalText(plan)); return; }
     const bytes = applyPieces(file.bytes, plan.pieces);
     const keep = this.keepsFirst(this.codes.save);
-    const kept = keep ? await this.keepFirst(file, file.bytes) : null;
+    const kept = keep ? await this.keepFirst(file, file.bytes, this.codes.save) : null;
     if (keep && !kept) return;
     download(file.name, bytes);
     if (file.record || keep) {
@@ -510,7 +512,7 @@ export class MainWindow {
         const now = await this.readForWrite(target.handle);
         if (!now) return;
         const keep = this.keepsFirst(this.codes.restore);
-        const kept = keep ? await this.keepFirst(target, now.bytes) : null;
+        const kept = keep ? await this.keepFirst(target, now.bytes, this.codes.restore) : null;
         if (keep && !kept) return;
         const result = await this.writeChecked(target, target.handle, [{ position: 0, data: read.bytes }], now.bytes,
                                                read.bytes, kept, true);
@@ -522,7 +524,7 @@ export class MainWindow {
       }
     }
     const keep = this.keepsFirst(this.codes.restore);
-    const kept = keep ? await this.keepFirst(target, target.bytes) : null;
+    const kept = keep ? await this.keepFirst(target, target.bytes, this.codes.restore) : null;
     if (keep && !kept) return;
     download(target.name, read.bytes);
     await knownBytes(record, read.bytes);

@@ -161,6 +161,22 @@ test.describe("download and kept versions", () => {
     expect(downloads).toBe(0);
   });
 
+  for (const kept of [false, true]) {
+    test(`the restore dialog says when the browser ${kept ? "keeps" : "may remove"} the versions`, async ({ page }) => {
+      await page.addInitScript((kept) => {
+        navigator.storage.persisted = async () => kept;
+        navigator.storage.persist = async () => kept;
+      }, kept);
+      await startPage(page);
+      await openByPicker(page, "kept.dsv", demo);
+      await typeInto(page, "LV", "9");
+      await saveByDownload(page);
+      await clickCommand(page, "ファイル", "保存前のデータに戻す");
+      const note = dialog(page, "保存前のデータに戻す").getByText("保管した変更前のデータが消されることがあります");
+      await expect(note).toHaveCount(kept ? 0 : 1);
+    });
+  }
+
   test("a restore without a writable file downloads the version", async ({ page }) => {
     await startPage(page);
     await openByPicker(page, "back.dsv", demo);
