@@ -2,7 +2,11 @@
 // whole slot, and an edit saved to a file end to end.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <vector>
 
 #include "fields/character_record.h"
 #include "fields/hero_name.h"
@@ -87,6 +91,35 @@ void BM_SetMoneyOnFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SetMoneyOnFile)->ArgName("keepVersion")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The bare system calls a save needs, and nothing else: open, read the file,
+// write one slot, fdatasync, close. What the guarded save costs is measured
+// against this, in the same run (--benchmark_enable_random_interleaving
+// alternates them).
+void BM_BareSaveCalls(benchmark::State& state) {
+  test::TempDir dir;
+  const auto path = (dir / "bench.dsv").string();
+  test::WriteFile(path, test::MakeFileBytes(test::MakeImage(3)));
+  std::vector<std::uint8_t> file(8192);
+  std::uint8_t money = 0;
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || ::pread(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size())) {
+      state.SkipWithError("open or read failed");
+      break;
+    }
+    file[kSlotAreaFileOffset + 100] = ++money;
+    const bool ok = ::pwrite(fd, file.data() + kSlotAreaFileOffset, kSlotSize, kSlotAreaFileOffset) ==
+                        static_cast<ssize_t>(kSlotSize) &&
+                    ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (!ok) {
+      state.SkipWithError("write or sync failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_BareSaveCalls)->Unit(benchmark::kMicrosecond);
 
 #ifdef KESTROW_HAVE_CLI_LIB
 // `kestrow-save set FILE money=N` as the tool runs it, without the process

@@ -4,6 +4,7 @@
 
 #include "app/restore_dialog.h"
 #include "controls/qt_text.h"
+#include "fields/slot_summary.h"
 
 namespace kestrow::gui {
 
@@ -34,10 +35,17 @@ QString ProblemText(const FileProblem& problem, FileChange change) {
       return WithReason(texts::kMsgVersionNotKept, problem.detail) + QLatin1Char('\n') +
              Text(texts::kTurnOffVersionsHint);
     case FileError::VersionDamaged: return WithReason(texts::kMsgVersionDamaged, problem.detail);
+    case FileError::VersionGone: return WithReason(texts::kMsgVersionGone, problem.detail);
+    case FileError::VersionUnreadable: return WithReason(texts::kMsgVersionUnreadable, problem.detail);
     case FileError::StoreDamaged: return WithReason(texts::kMsgStoreDamaged, problem.detail);
     case FileError::None: break;
   }
   return QString::fromStdString(problem.detail);
+}
+
+QString OpenProblemText(const FileProblem& problem) {
+  if (problem.error == FileError::Locked) return WithReason(texts::kMsgLockedOpen, problem.detail);
+  return ProblemText(problem);
 }
 
 QString SaveFailureText(const SaveOutcome& outcome) {
@@ -50,6 +58,17 @@ QString SaveFailureText(const SaveOutcome& outcome) {
                          : Text(texts::kMsgNoVersionToRestore);
   }
   return text;
+}
+
+QString CurrentDataText(const std::string& savePath, std::span<const std::uint8_t> bytes) {
+  bool isSave = false;
+  const auto slots = SummarizeSave(savePath, bytes, &isSave);
+  if (!isSave) return Text(texts::kRestoreNotASave);
+  const std::string_view headers[] = {texts::kRestoreSlot1Header, texts::kRestoreSlot2Header};
+  QStringList lines;
+  for (std::size_t s = 0; s < kSlotCount; ++s)
+    lines << Text(texts::kRestoreLostSlot).arg(Text(headers[s]), SlotSummaryText(slots[s]));
+  return lines.join(QLatin1Char('\n'));
 }
 
 QString RegionsText(unsigned regions) {

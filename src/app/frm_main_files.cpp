@@ -24,7 +24,8 @@ void TFrmMain::menuOpenClick() {
 }
 
 void TFrmMain::OpenSaveFile() {
-  OpenResult result = ::kestrow::OpenSaveFile(NativePath(filePath_));
+  // Under a shared lock, so that no writer of ours is half-way through.
+  OpenResult result = OpenSaveFileShared(NativePath(filePath_));
   if (!result.save) {
     TakeOpenFailureSteps(result.problem);
     return;
@@ -43,7 +44,7 @@ void TFrmMain::OpenSaveFile() {
 }
 
 void TFrmMain::TakeOpenFailureSteps(const FileProblem& problem) {
-  ReportError(ProblemText(problem));
+  ReportError(OpenProblemText(problem));
   ResetToNoFile();
   if (!startedWithArguments_) pgCtrl->setFocus();
 }
@@ -163,7 +164,8 @@ void TFrmMain::menuKeepVersionsClick(bool checked) {
 // Puts a kept version back over the file and opens it afresh. Without a file
 // open (a damaged save may no longer open at all, or be gone) the file is
 // asked for first. What the file holds is always kept first, whatever
-// 保存前のデータを保管する says: a restore is undone by another.
+// 保存前のデータを保管する says: a restore is undone by another. Only when
+// that cannot be done does the user choose to restore without it.
 void TFrmMain::menuRestoreClick() {
   QString path = filePath_;
   if (path.isEmpty()) {
@@ -187,15 +189,43 @@ void TFrmMain::menuRestoreClick() {
   // The file this window opened, when it is the one named: another file put
   // under the name since is written only when the user says so.
   if (path == filePath_) request.expected = baseline_.identity;
+  std::string keepFailure;  // why the current state could not be kept
   for (;;) {
     const RestoreOutcome outcome = RestoreVersion(NativePath(path), versions_, list.versions[*chosen], request);
     if (outcome.problem.ok()) break;
-    if (outcome.problem.error == FileError::FileChanged && outcome.change.change == FileChange::Replaced &&
-        request.expected && !request.allowOtherFile) {
+    const FileError error = outcome.problem.error;
+    const FileChange change = outcome.change.change;
+    if (error == FileError::FileChanged && change == FileChange::Replaced && request.expected &&
+        !request.allowOtherFile) {
       const int answer = prompts_.Ask(Text(texts::kRestoreCaption), Text(texts::kRestoreOtherFileQuestion),
                                       {Text(texts::kRestoreButton), Text(texts::kCancel)}, 1, Prompts::Icon::Warning);
       if (answer != 0) return;
       request.allowOtherFile = true;
+      continue;
+    }
+    // No version of the file as it is can be kept (a read-only or full
+    // store), or, after that question, the file changed before the restore
+    // wrote: the user decides whether to lose exactly what it holds now.
+    const bool cannotKeep = error == FileError::VersionNotKept ||
+                            (error == FileError::FileChanged && change == FileChange::Contents && request.onlyOver);
+    if (cannotKeep) {
+      if (!request.onlyOver) keepFailure = outcome.problem.detail;
+      const QString lost = CurrentDataText(NativePath(path), outcome.current);
+      const QString reason = QString::fromStdString(keepFailure);
+      const int answer =
+          prompts_.Ask(Text(texts::kRestoreCaption), Text(texts::kRestoreWithoutKeepingQuestion).arg(reason, lost),
+                       {Text(texts::kRestoreWithoutKeepingButton), Text(texts::kCancel)}, 1, Prompts::Icon::Warning);
+      if (answer != 0) return;
+      request.keepCurrent = false;
+      request.onlyOver = outcome.current;
+      continue;
+    }
+    if (error == FileError::FileChanged && change == FileChange::Contents) {
+      // Another program wrote while the current state was being kept: the
+      // version holds its old bytes only, so nothing was written.
+      const int answer = prompts_.Ask(Text(texts::kRestoreCaption), Text(texts::kRestoreChangedQuestion),
+                                      {Text(texts::kRestoreButton), Text(texts::kCancel)}, 1, Prompts::Icon::Warning);
+      if (answer != 0) return;
       continue;
     }
     ReportError(SaveFailureText(outcome));

@@ -36,7 +36,7 @@ int HistoryCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) 
   const std::string& path = cl.operands[0];
   const VersionStore store(VersionStore::DefaultRoot());
   const VersionList list = store.List(path);
-  if (!list.ok()) return ReportStoreDamage(err, path, list.damage);
+  if (!list.ok() && list.versions.empty()) return ReportStoreDamage(err, path, list);
   if (list.versions.empty()) {
     out << "no kept versions of " << Printable(path) << "\n";
     return kExitOk;
@@ -46,6 +46,7 @@ int HistoryCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) 
     out << VersionLines(i + 1, list.versions[i]);
     damaged += list.versions[i].damaged() ? 1 : 0;
   }
+  if (!list.ok()) return ReportStoreDamage(err, path, list);
   if (damaged == 0) return kExitOk;
   return ReportDamagedVersions(err, path, damaged);
 }

@@ -63,6 +63,9 @@ int RestoreCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) 
     number = *n;
   }
 
+  VersionStore store(VersionStore::DefaultRoot());
+  if (store.Holds(path)) return ReportOwnVersionFile(err, path);
+
   // The file is locked before the versions are looked at, so that the
   // numbers are those of a history no other writer of ours is adding to. A
   // missing file (the core makes it anew) or anything but a regular file (the
@@ -81,9 +84,8 @@ int RestoreCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) 
     lock = std::move(*taken);
   }
 
-  VersionStore store(VersionStore::DefaultRoot());
   const VersionList list = store.List(path);
-  if (!list.ok()) return ReportStoreDamage(err, path, list.damage);
+  if (!list.ok()) return ReportStoreDamage(err, path, list);
   const std::vector<KeptVersion>& versions = list.versions;
   if (versions.empty())
     return UsageError(err, "restore", Printable(path) + " has no kept versions (see 'kestrow-save history')");
@@ -98,8 +100,9 @@ int RestoreCommand(const CommandLine& cl, std::ostream& out, std::ostream& err) 
   request.heldLock = &lock;
   const RestoreOutcome outcome = RestoreVersion(path, store, version, request);
   if (!outcome.problem.ok()) {
-    if (outcome.problem.error == FileError::VersionDamaged)
-      ReportVersionMismatch(err, path, VersionName(number, version));
+    const FileError e = outcome.problem.error;
+    if (e == FileError::VersionDamaged || e == FileError::VersionGone || e == FileError::VersionUnreadable)
+      ReportVersionMismatch(err, path, VersionName(number, version), e);
     return ReportSaveFailure(err, path, outcome);
   }
   out << "restored " << VersionName(number, version) << " over " << Printable(path) << "\n";

@@ -31,6 +31,9 @@ ErrorKind KindOf(FileError e) {
       return {kExitIo, "the file as it was could not be kept as a version, so nothing was written"};
     case FileError::VersionDamaged:
       return {kExitDamaged, "the kept version is damaged and is not written back"};
+    case FileError::VersionGone:
+      return {kExitDamaged, "the kept version is gone from the store (another program removed it)"};
+    case FileError::VersionUnreadable: return {kExitDamaged, "the kept version cannot be read"};
     case FileError::StoreDamaged: return {kExitDamaged, "the version store is damaged"};
     case FileError::None: break;
   }
@@ -150,6 +153,8 @@ int ReportSaveFailure(std::ostream& err, const std::string& path, const SaveOutc
     case FileError::Locked:
     case FileError::CannotOpenForWrite:
     case FileError::VersionDamaged:
+    case FileError::VersionGone:
+    case FileError::VersionUnreadable:
     case FileError::Unsupported:
       err << prefix << "nothing was written.\n";
       break;
@@ -187,9 +192,13 @@ int ReportDamagedVersions(std::ostream& err, const std::string& path, std::size_
   return kExitDamaged;
 }
 
-void ReportVersionMismatch(std::ostream& err, const std::string& path, const std::string& versionName) {
-  err << kTool << ": " << versionName << " of " << Printable(path) << " does not match its check; pick another ('"
-      << kTool << " history " << ShellQuoted(path) << "').\n";
+void ReportVersionMismatch(std::ostream& err, const std::string& path, const std::string& versionName,
+                           FileError error) {
+  const char* what = error == FileError::VersionGone         ? "is no longer in the store"
+                     : error == FileError::VersionUnreadable ? "cannot be read"
+                                                             : "does not match its check";
+  err << kTool << ": " << versionName << " of " << Printable(path) << " " << what << "; pick another ('" << kTool
+      << " history " << ShellQuoted(path) << "').\n";
 }
 
 int ReportBackupFailure(std::ostream& err, const BackupResult& backup) {
@@ -226,10 +235,20 @@ void ReportInvalidPatch(std::ostream& err, const std::string& patch, const std::
   err << kTool << ": " << Printable(patch) << ": " << Printable(why) << "\n";
 }
 
-int ReportStoreDamage(std::ostream& err, const std::string& path, const std::string& damage) {
-  err << kTool << ": " << Printable(path) << ": the version store is damaged: " << Printable(damage) << "\n"
-      << kTool << ": versions of this file may exist that cannot be listed.\n";
+int ReportStoreDamage(std::ostream& err, const std::string& path, const VersionList& list) {
+  err << kTool << ": " << Printable(path) << ": the version store is damaged: " << Printable(list.damage) << "\n";
+  if (list.mendedByKeep())
+    err << kTool << ": the versions listed are in this file's folder; the next save of the file (or restore)\n"
+        << kTool << ": writes its record anew, and until then restore refuses them.\n";
+  else
+    err << kTool << ": versions of this file may exist that cannot be listed.\n";
   return kExitDamaged;
+}
+
+int ReportOwnVersionFile(std::ostream& err, const std::string& path) {
+  err << kTool << ": " << Printable(path) << ": this is one of the versions " << kTool
+      << " keeps, not a save to write into; use '" << kTool << " restore' to bring a version back.\n";
+  return ReportNothingWritten(err, kExitRejected);
 }
 
 std::string CrcState(std::uint32_t stored, std::uint32_t computed) {

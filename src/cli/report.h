@@ -58,8 +58,10 @@ int ReportCheckFailed(std::ostream& err, const std::string& path, const std::vec
 // history: how many of the versions it listed are damaged; returns kExitDamaged.
 int ReportDamagedVersions(std::ostream& err, const std::string& path, std::size_t damaged);
 
-// restore: the chosen version does not match its check, and where to pick another.
-void ReportVersionMismatch(std::ostream& err, const std::string& path, const std::string& versionName);
+// restore: the chosen version does not match its check, is gone or cannot be
+// read (error says which), and where to pick another.
+void ReportVersionMismatch(std::ostream& err, const std::string& path, const std::string& versionName,
+                           FileError error);
 
 // --backup could not make its copy: what failed, and that nothing was
 // written; returns kExitIo.
@@ -88,8 +90,12 @@ struct EarlierWrites {
 int ReportSaveFailure(std::ostream& err, const std::string& path, const SaveOutcome& outcome,
                       const EarlierWrites& earlier = {});
 
-// The version store could not be read for path: the message; returns kExitDamaged.
-int ReportStoreDamage(std::ostream& err, const std::string& path, const std::string& damage);
+// The version store is damaged for path: what, and whether the versions
+// listed are all there are; returns kExitDamaged.
+int ReportStoreDamage(std::ostream& err, const std::string& path, const VersionList& list);
+
+// The file given as the save is one of the store's own versions; returns kExitRejected.
+int ReportOwnVersionFile(std::ostream& err, const std::string& path);
 
 // path quoted for a shell where it needs it, for hints that name a command.
 std::string ShellQuoted(const std::string& path);

@@ -57,6 +57,11 @@ std::optional<SaveLock> LockForWriting(const std::string& path, std::ostream& er
 
 std::optional<EditSession> OpenForEditing(const CommandLine& cl, const std::string& path, std::ostream& err,
                                           int& code) {
+  // A kept version is the store's own: writing into it would change history.
+  if (VersionStore(VersionStore::DefaultRoot()).Holds(path)) {
+    code = ReportOwnVersionFile(err, path);
+    return std::nullopt;
+  }
   struct ::stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     code = ReportSystemFailure(err, path, SystemErrorText(errno));

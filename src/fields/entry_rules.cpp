@@ -55,6 +55,28 @@ std::uint32_t ClampCellText(std::string_view text, std::uint32_t maximum) {
   return std::min(static_cast<std::uint32_t>(value), maximum);
 }
 
+std::optional<std::string> TypedDigits(std::string_view utf8) {
+  while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r')) utf8.remove_suffix(1);
+  std::string digits;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= '0' && c <= '9') {
+      digits += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // U+FF10..U+FF19, FULLWIDTH DIGIT ZERO..NINE: EF BC 90..99.
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[i + k]); };
+    if (i + 2 < utf8.size() && c == 0xEF && byte(1) == 0xBC && byte(2) >= 0x90 && byte(2) <= 0x99) {
+      digits += static_cast<char>('0' + (byte(2) - 0x90));
+      i += 3;
+      continue;
+    }
+    return std::nullopt;
+  }
+  return digits;
+}
+
 int NameCodeValue(std::string_view text) { return std::min<int>(TextToInt(text), kNameCharCount); }
 
 }  // namespace kestrow

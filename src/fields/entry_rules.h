@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "fields/progress.h"
@@ -40,6 +42,12 @@ std::int64_t EntryBoxValue(int tag, std::string_view text, std::size_t category)
 // A finished grid cell: negative numbers and text that is no number become 0,
 // numbers above the row's maximum the maximum.
 std::uint32_t ClampCellText(std::string_view text, std::uint32_t maximum);
+
+// What a numeric box or cell takes of typed or pasted text: its digits, with
+// full-width digits (what a Japanese input method commits, which a page
+// cannot switch off as the window does) read as digits and the line ends a
+// copied cell carries dropped. Anything else refuses the whole text.
+std::optional<std::string> TypedDigits(std::string_view utf8);
 
 // A rename dialog code box: a name index, at most the last of the table.
 int NameCodeValue(std::string_view text);

@@ -9,6 +9,9 @@ namespace kestrow {
 
 namespace {
 
+// How often an open reads the file at most before two reads agree.
+constexpr int kOpenReads = 5;
+
 // Why a file of this size is no save: its size, or, at 0, whether it is an
 // empty file, something other than a file, or not there (the system's reason).
 std::string SizeRefusal(const std::string& path, std::uint64_t size, FileOps& ops) {
@@ -41,12 +44,6 @@ OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& o
   }
   const std::size_t b = ImageOffsetFor(path, size);
 
-  // A copied save is often read-only; make it writable for the later save.
-  // Failing here is not fatal: the save will report that it cannot write.
-  // Only for editing: looking into a file must not change it, not even its mode.
-  struct ::stat st {};
-  if (purpose == OpenPurpose::Edit && ops.Stat(path, &st) == 0 && (st.st_mode & S_IWUSR) == 0)
-    (void)ops.Chmod(path, (st.st_mode & 07777) | S_IWUSR);
 
   // Whether the name itself is a link decides how the save may open it again.
   struct ::stat lst {};
@@ -78,9 +75,25 @@ OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& o
     return result;
   }
   // The file up to the image's end; the image is placed in it by the one rule.
+  // Read until two reads agree: a writer that takes no lock (an emulator)
+  // may be half-way through its write, and a read across it would show a
+  // state that never was (the new money with the old level).
   std::vector<std::uint8_t> file(b + kSlotAreaFileOffset + kSlotAreaSize);
+  std::vector<std::uint8_t> again(file.size());
   ok = ok && ReadFully(ops, fd, file.data(), file.size(), 0);
-  if (!ok) err = errno;
+  bool agreed = false;
+  for (int read = 1; ok && !agreed && read < kOpenReads; ++read) {
+    ok = ReadFully(ops, fd, again.data(), again.size(), 0);
+    agreed = ok && again == file;
+    if (ok && !agreed) file.swap(again);
+  }
+  if (!ok) {
+    err = errno;
+  } else if (!agreed) {
+    (void)ops.Close(fd);
+    result.problem = FileProblem{FileError::ReadFailed, "the file kept changing while it was being read"};
+    return result;
+  }
   if (ok) save.image = ImageFromFile(file, b);
   (void)ops.Close(fd);
   if (!ok) {
@@ -97,6 +110,12 @@ OpenResult OpenSaveFile(const std::string& path, OpenPurpose purpose, FileOps& o
     result.problem = FileProblem{FileError::NoSlot, "neither slot holds a saved game"};
     return result;
   }
+  // A copied save is often read-only; make it writable for the later save,
+  // once it is known to be one (a file refused keeps its mode). Failing here
+  // is not fatal: the save will report that it cannot write. Only for
+  // editing: looking into a file must not change it, not even its mode.
+  if (purpose == OpenPurpose::Edit && (fst.st_mode & S_IWUSR) == 0)
+    (void)ops.Chmod(path, (fst.st_mode & 07777) | S_IWUSR);
   save.baseline.identity = IdentityOf(fst);
   save.baseline.pathWasSymlink = S_ISLNK(lst.st_mode);
   save.baseline.fileSize = size;

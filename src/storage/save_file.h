@@ -28,7 +28,9 @@ enum class FileError {
   WriteFailed,         // a write, sync, close or the read-back check failed
   Locked,              // another of our writers held the file's lock past the wait
   VersionNotKept,      // keeping the file as it was failed, so nothing was written
-  VersionDamaged,      // the version to restore does not match its check (or cannot be read)
+  VersionDamaged,      // the version to restore does not match its check
+  VersionGone,         // the version to restore is no longer in the store (another program removed it)
+  VersionUnreadable,   // the version to restore cannot be read
   StoreDamaged,        // the version store cannot be read for this file
 };
 

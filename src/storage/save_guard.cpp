@@ -25,11 +25,11 @@ FileProblem Problem(FileError error, std::string detail = {}) { return FileProbl
 
 // Holds LOCK_EX on fd once it returns 0; EWOULDBLOCK when another holder kept
 // it past waitMs; any other errno when the system cannot lock.
-int LockWaiting(FileOps& ops, int fd, int waitMs) {
+int LockWaiting(FileOps& ops, int fd, int waitMs, int kind = LOCK_EX) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
   for (;;) {
-    if (ops.Flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (ops.Flock(fd, kind | LOCK_NB) == 0) return 0;
     const int err = errno;
     if (err != EWOULDBLOCK && err != EINTR) return err;
     if (Clock::now() >= deadline) return EWOULDBLOCK;
@@ -304,6 +304,28 @@ LockResult AcquireSaveLock(const std::string& path, int waitMs, FileOps& ops) {
   return result;
 }
 
+OpenResult OpenSaveFileShared(const std::string& path, int waitMs, FileOps& ops) {
+  for (int tries = 1;; ++tries) {
+    // Without a regular file to lock, the open itself says what is wrong.
+    const int fd = ops.Open(path, O_RDONLY | kOpenFlags);
+    if (fd < 0) return OpenSaveFile(path, OpenPurpose::Edit, ops);
+    Fd owned(ops, fd);
+    struct ::stat st {};
+    if (ops.Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return OpenSaveFile(path, OpenPurpose::Edit, ops);
+    if (const int err = LockWaiting(ops, fd, waitMs, LOCK_SH); err != 0) {
+      OpenResult result;
+      result.problem = LockProblem(err, waitMs);
+      if (result.problem.error == FileError::Locked) return result;
+      // A system that cannot lock still gets the reads that must agree.
+      return OpenSaveFile(path, OpenPurpose::Edit, ops);
+    }
+    OpenResult result = OpenSaveFile(path, OpenPurpose::Edit, ops);
+    // The name was given another file while the lock was awaited (a writer
+    // that renames its copy into place): the lock covered another file.
+    if (!result.save || result.save->baseline.identity == IdentityOf(st) || tries == 3) return result;
+  }
+}
+
 // --- The check -----------------------------------------------------------------------
 
 ChangeCheck CheckUnchanged(const std::string& path, const SaveBaseline& opened, FileOps& ops) {
@@ -453,9 +475,14 @@ RestoreOutcome RestoreVersion(const std::string& path, VersionStore& store, cons
     out.problem = Problem(error, std::move(detail));
     return out;
   };
-  if (version.damaged()) return fail(FileError::VersionDamaged, version.detail);
+  const auto damaged = [](VersionDamage d) {
+    return d == VersionDamage::Gone         ? FileError::VersionGone
+           : d == VersionDamage::Unreadable ? FileError::VersionUnreadable
+                                            : FileError::VersionDamaged;
+  };
+  if (version.damaged()) return fail(damaged(version.damage), version.detail);
   const VersionBytes wanted = store.Read(version);
-  if (wanted.damage != VersionDamage::None) return fail(FileError::VersionDamaged, wanted.detail);
+  if (wanted.damage != VersionDamage::None) return fail(damaged(wanted.damage), wanted.detail);
   const std::vector<std::uint8_t>& bytes = wanted.bytes;
 
   // Where the name leads: a regular file is written over, nothing at all is
@@ -528,10 +555,44 @@ RestoreOutcome RestoreVersion(const std::string& path, VersionStore& store, cons
     unmake();
     return fail(FileError::WriteFailed, "reading the file: " + ReadErrorText(errno));
   }
+  // Without a version of it, the file is written over only while it holds
+  // what the user was told would be lost.
+  if (request.onlyOver && *request.onlyOver != file) {
+    out.current = std::move(file);
+    return refuse(Changed(FileChange::Contents, "changed since the question"));
+  }
   // An empty file made just now holds nothing worth a version.
   VersionStore* keep = request.keepCurrent && !out.created ? &store : nullptr;
   bool added = false;
-  if (!KeepFirst(keep, path, file, out, &added)) return out;
+  if (!KeepFirst(keep, path, file, out, &added)) {
+    out.current = std::move(file);
+    return out;
+  }
+  // Right before the first write, the file once more: an emulator takes no
+  // lock, and another writer's bytes that came in while the version was kept
+  // are in no version. Then nothing is written, and the caller may try again.
+  if (keep) {
+    struct ::stat again {};
+    std::vector<std::uint8_t> now(file.size());
+    std::string failed;
+    if (ops.Fstat(fd, &again) != 0)
+      failed = "looking at the file again: " + SystemErrorText(errno);
+    else if (static_cast<std::uint64_t>(again.st_size) == size && !ReadFully(ops, fd, now.data(), now.size(), 0))
+      failed = "reading the file again: " + ReadErrorText(errno);
+    const bool same = failed.empty() && static_cast<std::uint64_t>(again.st_size) == size && now == file;
+    if (!same) {
+      out.state = WriteState::Untouched;
+      SettleVersions(keep, path, added, out);
+      if (!failed.empty()) {
+        out.problem = Problem(FileError::WriteFailed, failed);
+        return out;
+      }
+      ChangeCheck moved = Changed(FileChange::Contents, "changed while its current state was being kept");
+      out.problem = Problem(FileError::FileChanged, moved.detail);
+      out.change = std::move(moved);
+      return out;
+    }
+  }
 
   Plan plan, undo;
   plan.pieces.push_back({0, bytes});

@@ -65,6 +65,13 @@ struct LockResult {
 // our writers to finish. The lock is on the file, not the name.
 LockResult AcquireSaveLock(const std::string& path, int waitMs = kLockWaitMs, FileOps& ops = DefaultFileOps());
 
+// Opens a save for editing as OpenSaveFile does, holding a shared flock on
+// it while it reads: none of our writers is half-way through a write then,
+// so what is read is a state the file really had. Another writer holding its
+// lock past waitMs gives FileError::Locked. Writers that take no lock (an
+// emulator) are met by OpenSaveFile's reads, which must agree.
+OpenResult OpenSaveFileShared(const std::string& path, int waitMs = kLockWaitMs, FileOps& ops = DefaultFileOps());
+
 // How the file at a path differs from what an open read.
 enum class FileChange {
   None,          // the same file with the same bytes in header, common block and slots
@@ -168,6 +175,10 @@ struct RestoreRequest {
   // (FileChange::Replaced) unless allowOtherFile. A missing file is made anew.
   std::optional<FileIdentity> expected;
   bool allowOtherFile = false;
+  // Write only over exactly these bytes (the file's whole content): for a
+  // restore without keepCurrent that the user agreed to after being told
+  // what it throws away. Another content is refused (FileChange::Contents).
+  std::optional<std::vector<std::uint8_t>> onlyOver;
   // A lock the caller already holds on the file, as for SaveRequest.
   const SaveLock* heldLock = nullptr;
   int lockWaitMs = kLockWaitMs;
@@ -175,6 +186,10 @@ struct RestoreRequest {
 
 struct RestoreOutcome : SaveOutcome {
   bool created = false;  // the file was missing and the restore made it
+  // The file's content, when the restore stopped because it could not be kept
+  // (FileError::VersionNotKept) or was not the one onlyOver named: what a
+  // restore without keeping would throw away.
+  std::vector<std::uint8_t> current;
 };
 
 // Writes `version` back over the whole file at path, which is cut or grown to
@@ -183,7 +198,9 @@ struct RestoreOutcome : SaveOutcome {
 // file, or nothing: then made, and its folder synced; never a folder, a device
 // or a link that leads nowhere), the lock, the current bytes kept as the
 // newest version, the verified write, undone when it fails (a file it made is
-// removed again). Every call goes through ops, the store's through its own.
+// removed again). The file is read again right before the write, after its
+// version is kept: a change found then is refused (FileChange::Contents) and
+// the version taken back. Every call goes through ops, the store's through its own.
 RestoreOutcome RestoreVersion(const std::string& path, VersionStore& store, const KeptVersion& version,
                               const RestoreRequest& request, FileOps& ops = DefaultFileOps());
 

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "fields/version_policy.h"
+#include "format/byte_order.h"
+#include "format/crc32.h"
 #include "format/file_layout.h"
 #include "format/sha256.h"
 
@@ -21,9 +24,19 @@ namespace {
 constexpr mode_t kFileMode = 0600;
 constexpr const char* kPathFile = "path";
 constexpr const char* kPartialSuffix = ".partial";
-// Beside each version NAME: NAME.sum, "size N\nsha256 HEX\n".
+// A version is SEQUENCE.version (twelve digits or more): its header, then the
+// bytes. The header, little-endian: magic, sequence, the time it was kept in
+// microseconds since the epoch, the size of the bytes, their SHA-256, and the
+// CRC-32 of everything before it.
+constexpr const char* kVersionSuffix = ".version";
+constexpr std::uint8_t kMagic[8] = {'K', 'S', 'T', 'R', 'W', 'V', 'R', '1'};
+constexpr std::size_t kSequenceAt = 8, kTimeAt = 16, kSizeAt = 24, kDigestAt = 32, kHeaderCrcAt = 64;
+constexpr std::size_t kVersionHeaderSize = 72;
+// Older builds kept a version as two files: NAME, whose name is its time, and
+// beside it NAME.sum, "size N\nsha256 HEX\n".
 constexpr const char* kCheckSuffix = ".sum";
 constexpr std::uint64_t kCheckFileLimit = 4096;
+constexpr std::uint64_t kRecordLimit = 65536;
 
 // FNV-1a, 64 bits: a short, fixed-length folder name for any path.
 std::string PathHash(const std::string& path) {
@@ -51,21 +64,6 @@ bool IsStamp(const std::string& name) {
 }
 
 using Micros = std::int64_t;
-
-// A name more than this far past the clock was not given by Keep: it does not
-// decide the next name, so that it cannot push the next names past the last
-// one the format can write (nor list them out of order).
-constexpr Micros kFutureSlack = Micros{24} * 3600 * 1'000'000;
-
-std::string StampText(Micros us) {
-  const std::time_t seconds = static_cast<std::time_t>(us / 1'000'000);
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%06lld", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long long>(us % 1'000'000));
-  return text;
-}
 
 Micros StampMicros(const std::string& name) {
   std::tm tm{};
@@ -152,60 +150,106 @@ std::string WriteNewFile(FileOps& ops, const std::string& path, std::span<const 
   return error;
 }
 
-std::string CheckText(std::span<const std::uint8_t> bytes) {
-  return "size " + std::to_string(bytes.size()) + "\nsha256 " + Sha256Hex(bytes) + "\n";
+void PutLE64(std::uint8_t* at, std::uint64_t v) {
+  for (int k = 0; k < 8; ++k) at[k] = static_cast<std::uint8_t>(v >> (8 * k));
 }
 
-// The version names in a folder, oldest first, those named in the future
-// (see kFutureSlack) apart; *checked tells which have a check beside them.
-struct Names {
-  std::vector<std::string> plausible;
-  std::vector<std::string> future;
-  std::vector<std::string> checked;  // sorted
+std::uint64_t GetLE64(const std::uint8_t* at) {
+  std::uint64_t v = 0;
+  for (int k = 8; k-- > 0;) v = (v << 8) | at[k];
+  return v;
+}
+
+// The version file: the header, then the bytes.
+std::vector<std::uint8_t> VersionFileBytes(std::uint64_t sequence, Micros time, std::span<const std::uint8_t> bytes,
+                                           const Sha256Digest& digest) {
+  std::vector<std::uint8_t> out(kVersionHeaderSize + bytes.size());
+  std::copy(std::begin(kMagic), std::end(kMagic), out.begin());
+  PutLE64(&out[kSequenceAt], sequence);
+  PutLE64(&out[kTimeAt], static_cast<std::uint64_t>(time));
+  PutLE64(&out[kSizeAt], bytes.size());
+  std::copy(digest.begin(), digest.end(), out.begin() + kDigestAt);
+  WriteLE(out, kHeaderCrcAt, 4, Crc32(std::span(out.data(), kHeaderCrcAt)));
+  std::copy(bytes.begin(), bytes.end(), out.begin() + kVersionHeaderSize);
+  return out;
+}
+
+std::string VersionName(std::uint64_t sequence) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%012llu", static_cast<unsigned long long>(sequence));
+  return text + std::string(kVersionSuffix);
+}
+
+// The sequence a version's name gives, or 0 when the name is no version's.
+std::uint64_t NameSequence(const std::string& name) {
+  const std::size_t suffix = std::string(kVersionSuffix).size();
+  if (name.size() <= suffix || name.size() > suffix + 19 || !name.ends_with(kVersionSuffix)) return 0;
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i + suffix < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    n = n * 10 + static_cast<std::uint64_t>(name[i] - '0');
+  }
+  return n;
+}
+
+// What a folder holds: this build's versions by sequence, oldest first, and
+// older builds' by name (their time), oldest first; the sequence numbers of
+// those follow their order, below every one of this build's.
+struct Entry {
+  std::string name;
+  std::uint64_t sequence = 0;
+  bool legacy = false;
 };
 
-bool ListNames(FileOps& ops, const std::string& folder, Names& out) {
+bool ListEntries(FileOps& ops, const std::string& folder, std::vector<Entry>& out) {
   std::vector<std::string> all;
   if (ops.ListDirectory(folder, &all) != 0) return false;
-  const Micros latest = NowMicros() + kFutureSlack;
-  const std::size_t suffix = std::string(kCheckSuffix).size();
+  std::vector<std::string> legacy;
   for (const std::string& n : all) {
-    if (IsStamp(n)) {
-      (StampMicros(n) > latest ? out.future : out.plausible).push_back(n);
-    } else if (n.size() == kStampLength + suffix && n.ends_with(kCheckSuffix) && IsStamp(n.substr(0, kStampLength))) {
-      out.checked.push_back(n.substr(0, kStampLength));
-    }
+    if (const std::uint64_t seq = NameSequence(n); seq != 0) out.push_back({n, seq, false});
+    else if (IsStamp(n)) legacy.push_back(n);
   }
-  std::sort(out.plausible.begin(), out.plausible.end());
-  std::sort(out.future.begin(), out.future.end());
-  std::sort(out.checked.begin(), out.checked.end());
+  std::sort(legacy.begin(), legacy.end());
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.sequence < b.sequence; });
+  std::vector<Entry> older;
+  for (std::size_t i = 0; i < legacy.size(); ++i) older.push_back({legacy[i], i + 1, true});
+  out.insert(out.begin(), older.begin(), older.end());
   return true;
 }
 
-// Compares bytes with the check at checkFile. `required`: a missing check is
-// damage (versions older than every checked one were kept before checks).
-VersionDamage Verify(FileOps& ops, const std::string& checkFile, std::span<const std::uint8_t> bytes, bool required,
-                     VersionCheck& check, std::string& detail) {
+std::vector<VersionRecord> Records(const std::vector<Entry>& entries) {
+  std::vector<VersionRecord> out;
+  for (const Entry& e : entries) out.push_back(VersionRecord{e.sequence, 0, {}, true});
+  return out;
+}
+
+// Compares bytes with an older build's check at checkFile. A version without
+// one is taken only as a whole save with its checksums right.
+VersionDamage VerifyLegacy(FileOps& ops, const std::string& checkFile, const std::string& savePath,
+                           std::span<const std::uint8_t> bytes, VersionCheck& check, std::string& detail) {
   std::vector<std::uint8_t> text;
+  check = VersionCheck::Damaged;
   if (!ReadSmallFile(ops, checkFile, text, kCheckFileLimit)) {
-    if (errno == ENOENT && !required) {
+    if (errno != ENOENT) {
+      detail = FailureText("cannot read", checkFile);
+      return VersionDamage::BadCheck;
+    }
+    if (UncheckedVersionRestorable(savePath, bytes)) {
       check = VersionCheck::Unchecked;
       return VersionDamage::None;
     }
-    check = VersionCheck::Damaged;
-    detail = errno == ENOENT ? "its check " + checkFile + " is missing" : FailureText("cannot read", checkFile);
-    return errno == ENOENT ? VersionDamage::MissingCheck : VersionDamage::BadCheck;
+    detail = "it carries no check, and its " + std::to_string(bytes.size()) +
+             " bytes are not a save whose checksums are right";
+    return VersionDamage::MissingCheck;
   }
   const std::string recorded(text.begin(), text.end());
   unsigned long long size = 0;
   char digest[65] = {};
   if (std::sscanf(recorded.c_str(), "size %llu\nsha256 %64[0-9a-f]", &size, digest) != 2 ||
       std::string(digest).size() != 64) {
-    check = VersionCheck::Damaged;
     detail = "its check " + checkFile + " cannot be read as one";
     return VersionDamage::BadCheck;
   }
-  check = VersionCheck::Damaged;
   if (size != bytes.size()) {
     detail = std::to_string(bytes.size()) + " bytes where " + std::to_string(size) + " were kept";
     return VersionDamage::WrongSize;
@@ -218,32 +262,125 @@ VersionDamage Verify(FileOps& ops, const std::string& checkFile, std::span<const
   return VersionDamage::None;
 }
 
+// Reads a version's file; Gone or Unreadable with detail when it cannot.
+VersionDamage ReadVersionFile(FileOps& ops, const std::string& file, std::vector<std::uint8_t>& bytes,
+                              std::string& detail) {
+  if (ReadSmallFile(ops, file, bytes, kVersionHeaderSize + kMaxFileSize)) return VersionDamage::None;
+  const int err = errno;
+  bytes.clear();
+  detail = FailureText("cannot read", file);
+  return err == ENOENT ? VersionDamage::Gone : VersionDamage::Unreadable;
+}
+
+// Takes the header off a version file's bytes (leaving the kept bytes) and
+// checks them against it.
+VersionDamage VerifyOwn(std::vector<std::uint8_t>& bytes, std::uint64_t sequence, Micros* time, std::string& detail) {
+  if (bytes.size() < kVersionHeaderSize || !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin()) ||
+      ReadLE(bytes, kHeaderCrcAt, 4) != Crc32(std::span(bytes.data(), kHeaderCrcAt))) {
+    detail = "its header cannot be read as one";
+    return VersionDamage::BadCheck;
+  }
+  if (GetLE64(&bytes[kSequenceAt]) != sequence) {
+    detail = "its header is that of version " + std::to_string(GetLE64(&bytes[kSequenceAt])) + ", not of " +
+             std::to_string(sequence);
+    return VersionDamage::BadCheck;
+  }
+  *time = static_cast<Micros>(GetLE64(&bytes[kTimeAt]));
+  const std::uint64_t size = GetLE64(&bytes[kSizeAt]);
+  Sha256Digest recorded{};
+  std::copy_n(bytes.begin() + kDigestAt, recorded.size(), recorded.begin());
+  bytes.erase(bytes.begin(), bytes.begin() + kVersionHeaderSize);
+  if (size != bytes.size()) {
+    detail = std::to_string(bytes.size()) + " bytes where " + std::to_string(size) + " were kept";
+    return VersionDamage::WrongSize;
+  }
+  if (Sha256(bytes) != recorded) {
+    detail = "its bytes are not those that were kept (SHA-256 differs)";
+    return VersionDamage::WrongDigest;
+  }
+  return VersionDamage::None;
+}
+
 struct Loaded {
   KeptVersion version;
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes;  // set when not damaged
 };
 
-Loaded Load(FileOps& ops, const std::string& savePath, const std::string& folder, const std::string& name,
-            bool checkRequired) {
+Loaded Load(FileOps& ops, const std::string& savePath, const std::string& folder, const Entry& e) {
   Loaded l;
   KeptVersion& v = l.version;
-  v.file = folder + "/" + name;
-  v.time = static_cast<std::time_t>(StampMicros(name) / 1'000'000);
-  if (!ReadSmallFile(ops, v.file, l.bytes, kMaxFileSize)) {
+  v.file = folder + "/" + e.name;
+  v.sequence = e.sequence;
+  v.legacy = e.legacy;
+  v.savePath = savePath;
+  Micros time = e.legacy ? StampMicros(e.name) : 0;
+  v.damage = ReadVersionFile(ops, v.file, l.bytes, v.detail);
+  if (v.damage == VersionDamage::None) {
+    if (e.legacy) {
+      v.damage = VerifyLegacy(ops, v.file + kCheckSuffix, savePath, l.bytes, v.check, v.detail);
+    } else {
+      v.damage = VerifyOwn(l.bytes, e.sequence, &time, v.detail);
+      v.check = v.damage == VersionDamage::None ? VersionCheck::Verified : VersionCheck::Damaged;
+    }
+  } else {
     v.check = VersionCheck::Damaged;
-    v.damage = VersionDamage::Unreadable;
-    v.detail = FailureText("cannot read", v.file);
-    l.bytes.clear();
-    return l;
   }
+  v.time = static_cast<std::time_t>(time / 1'000'000);
   v.size = l.bytes.size();
   v.slots = SummarizeSave(savePath, l.bytes, &v.isSave);
-  v.damage = Verify(ops, v.file + kCheckSuffix, l.bytes, checkRequired, v.check, v.detail);
+  if (v.damaged()) l.bytes.clear();
   return l;
 }
 
-bool CheckRequired(const Names& names, const std::string& name) {
-  return !names.checked.empty() && name >= names.checked.front();
+// The save's folder, and what is wrong with the store for it.
+struct Folder {
+  std::string path;  // empty when there is none (yet), or the store is damaged
+  StoreDamage damage = StoreDamage::None;
+  std::string detail;
+  bool recordToWrite = false;  // the folder is the save's, but its record is missing, empty or wrong
+};
+
+Folder Damaged(StoreDamage kind, std::string detail, std::string path = {}) {
+  Folder f;
+  f.damage = kind;
+  f.detail = std::move(detail);
+  f.path = std::move(path);
+  f.recordToWrite = !f.path.empty();
+  return f;
+}
+
+// Writes the record of the save's path into folder, replacing what is there:
+// under a temporary name, synced, renamed, the folder synced, so that a crash
+// leaves the old record or the new one, never an empty one.
+std::string WriteRecord(FileOps& ops, const std::string& folder, const std::string& canonical) {
+  const std::string record = folder + "/" + kPathFile;
+  const std::string partial = folder + "/." + kPathFile + kPartialSuffix;
+  (void)ops.Unlink(partial);
+  if (std::string e = WriteNewFile(ops, partial, AsBytes(canonical + "\n")); !e.empty()) {
+    (void)ops.Unlink(partial);
+    return e;
+  }
+  if (ops.Rename(partial, record) != 0) {
+    std::string e = FailureText("cannot rename", partial);
+    (void)ops.Unlink(partial);
+    return e;
+  }
+  return SyncFolder(ops, folder);
+}
+
+// The store's own folder: missing (nothing kept yet) is no damage; a link
+// that leads nowhere, or anything but a folder, is.
+Folder CheckRoot(FileOps& ops, const std::string& root) {
+  struct ::stat st {};
+  if (ops.Lstat(root, &st) != 0) {
+    if (errno == ENOENT) return {};
+    return Damaged(StoreDamage::Unreadable, FailureText("cannot look at", root));
+  }
+  if (S_ISLNK(st.st_mode) && ops.Stat(root, &st) != 0)
+    return Damaged(StoreDamage::NotAFolder, "the store's folder " + root + " is a symbolic link that leads nowhere (" +
+                                                SystemErrorText(errno) + ")");
+  if (!S_ISDIR(st.st_mode)) return Damaged(StoreDamage::NotAFolder, "the store's folder " + root + " is not a folder");
+  return {};
 }
 
 }  // namespace
@@ -258,58 +395,76 @@ std::string VersionStore::DefaultRoot() {
 }
 
 // The save's folder: named by a hash of its canonical path, with that path in
-// a file inside, so that a second path of the same hash gets the next name.
-// Empty when there is none; *error is set when the store is damaged (or, when
-// creating, the folder cannot be made), and then the history must not be
-// split by taking another folder.
-static std::string SaveFolder(FileOps& ops, const std::string& root, const std::string& canonical, bool create,
-                              std::string* error) {
+// a record inside, so that a second path of the same hash gets the next name.
+// A folder of the hash whose record is missing, empty or names a path of
+// another hash has lost its record (to a crash or a hand): it is the save's,
+// unless another folder of the hash holds the save's record. Anything under
+// one of the names that is not a folder is damage, and never skipped: a
+// second folder would split the history. With create, a missing folder is
+// made (with its record) and a lost record written anew.
+static Folder SaveFolder(FileOps& ops, const std::string& root, const std::string& canonical, bool create) {
   const std::string hash = PathHash(canonical);
+  std::string lost;  // the first folder of the hash that lost its record
+  StoreDamage lostKind = StoreDamage::None;
+  std::string lostDetail;
   for (int k = 0; k < 100; ++k) {
     const std::string folder = root + "/" + hash + (k == 0 ? "" : "-" + std::to_string(k));
-    const std::string pathFile = folder + "/" + kPathFile;
+    const std::string record = folder + "/" + kPathFile;
     struct ::stat st {};
     if (ops.Lstat(folder, &st) != 0) {
-      if (errno != ENOENT) {
-        *error = FailureText("cannot look at", folder);
-        return {};
-      }
+      if (errno != ENOENT) return Damaged(StoreDamage::Unreadable, FailureText("cannot look at", folder));
+      if (!lost.empty()) break;
       if (!create) return {};
-      if (std::string e = MakePrivateFolder(ops, folder); !e.empty()) {
-        *error = e;
-        return {};
-      }
-      if (std::string e = WriteNewFile(ops, pathFile, AsBytes(canonical + "\n")); !e.empty()) {
-        *error = e;
-        return {};
-      }
-      return folder;
+      if (std::string e = MakePrivateFolder(ops, folder); !e.empty()) return Damaged(StoreDamage::Unreadable, e);
+      if (std::string e = WriteRecord(ops, folder, canonical); !e.empty()) return Damaged(StoreDamage::Unreadable, e);
+      Folder made;
+      made.path = folder;
+      return made;
     }
-    if (!S_ISDIR(st.st_mode)) continue;
-    // Another path of the same hash, or a folder left without its path file,
-    // takes the next name; a record that cannot be read, or one left empty by
-    // a crash, may be this save's, and is reported instead.
+    if (!S_ISDIR(st.st_mode))
+      return Damaged(StoreDamage::NotAFolder, "the folder of this file's versions, " + folder + ", is " +
+                                                  (S_ISLNK(st.st_mode) ? "a symbolic link" : "not a folder"));
     std::vector<std::uint8_t> recorded;
-    if (!ReadSmallFile(ops, pathFile, recorded, 65536)) {
-      if (errno == ENOENT) continue;
-      *error = FailureText("cannot read", pathFile);
-      return {};
-    }
-    if (recorded.empty()) {
-      *error = "the store's record " + pathFile + " is empty";
-      return {};
-    }
-    if (std::string(recorded.begin(), recorded.end()) != canonical + "\n") continue;
-    if (create) {
-      if (std::string e = MakePrivateFolder(ops, folder); !e.empty()) {
-        *error = e;
-        return {};
+    StoreDamage kind = StoreDamage::None;
+    std::string detail;
+    if (!ReadSmallFile(ops, record, recorded, kRecordLimit)) {
+      if (errno != ENOENT) return Damaged(StoreDamage::Unreadable, FailureText("cannot read", record));
+      kind = StoreDamage::RecordMissing;
+      detail = "its record of the file's path, " + record + ", is missing";
+    } else if (recorded.empty()) {
+      kind = StoreDamage::RecordEmpty;
+      detail = "its record of the file's path, " + record + ", is empty";
+    } else {
+      const std::string text(recorded.begin(), recorded.end());
+      if (text == canonical + "\n") {
+        Folder found;
+        found.path = folder;
+        if (create) {
+          if (std::string e = MakePrivateFolder(ops, folder); !e.empty()) return Damaged(StoreDamage::Unreadable, e);
+        }
+        return found;
       }
+      // Another path of the same hash has this name; any other text is no
+      // record this folder's name could come from.
+      if (text.ends_with("\n") && PathHash(text.substr(0, text.size() - 1)) == hash) continue;
+      kind = StoreDamage::RecordWrong;
+      detail = "its record of the file's path, " + record + ", names no path this folder is for";
     }
-    return folder;
+    if (lost.empty()) {
+      lost = folder;
+      lostKind = kind;
+      lostDetail = std::move(detail);
+    }
   }
-  *error = "no free folder name for " + canonical + " in " + root;
-  return {};
+  if (lost.empty()) return Damaged(StoreDamage::Unreadable, "no free folder name for " + canonical + " in " + root);
+  if (create) {
+    if (std::string e = MakePrivateFolder(ops, lost); !e.empty()) return Damaged(StoreDamage::Unreadable, e);
+    if (std::string e = WriteRecord(ops, lost, canonical); !e.empty()) return Damaged(StoreDamage::Unreadable, e);
+    Folder mended;
+    mended.path = lost;
+    return mended;
+  }
+  return Damaged(lostKind, "the store's folder " + lost + " for this file: " + lostDetail, lost);
 }
 
 KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::uint8_t> bytes) {
@@ -319,64 +474,73 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
     result.error = "there is no folder to keep versions in (neither XDG_STATE_HOME nor a home folder is known)";
     return result;
   }
+  if (Folder root = CheckRoot(ops, root_); root.damage != StoreDamage::None) {
+    result.error = root.detail;
+    return result;
+  }
   if (std::string e = MakePrivateFolder(ops, root_); !e.empty()) {
     result.error = e;
     return result;
   }
-  const std::string folder = SaveFolder(ops, root_, CanonicalPath(ops, savePath), true, &result.error);
-  if (folder.empty()) return result;
-  Names names;
-  if (!ListNames(ops, folder, names)) {
+  const Folder found = SaveFolder(ops, root_, CanonicalPath(ops, savePath), true);
+  if (found.path.empty()) {
+    result.error = found.detail;
+    return result;
+  }
+  const std::string& folder = found.path;
+  std::vector<Entry> entries;
+  if (!ListEntries(ops, folder, entries)) {
     result.error = FailureText("cannot list", folder);
     return result;
   }
 
-  // The newest version already holds these bytes (a retried save, a restore
-  // run twice): a second copy would only push an older one out.
-  Micros stamp = NowMicros();
-  if (!names.plausible.empty()) {
-    const std::string& newest = names.plausible.back();
-    Loaded last = Load(ops, savePath, folder, newest, CheckRequired(names, newest));
-    if (!last.version.damaged() && std::equal(last.bytes.begin(), last.bytes.end(), bytes.begin(), bytes.end())) {
-      result.version = std::move(last.version);
-      return result;
-    }
-    // Later than every version there, also when the clock went back.
-    stamp = std::max(stamp, StampMicros(newest) + 1);
+  // Only the newest is read: it is the one a keep may reuse.
+  std::vector<VersionRecord> records = Records(entries);
+  std::optional<Loaded> newest;
+  if (!entries.empty()) {
+    newest = Load(ops, savePath, folder, entries.back());
+    VersionRecord& r = records.back();
+    r.intact = !newest->version.damaged();
+    r.size = newest->bytes.size();
+    if (r.intact) r.sha256 = Sha256Hex(newest->bytes);
   }
-  const std::string name = StampText(stamp);
-  const std::string file = folder + "/" + name;
-  const std::string check = file + kCheckSuffix;
-  // Written under other names first, so that a version that is listed is
-  // always whole, and its check is in place before it.
-  const std::string partial = folder + "/." + name + kPartialSuffix;
-  const std::string partialCheck = folder + "/." + name + kCheckSuffix + kPartialSuffix;
-  auto fail = [&](std::string error) {
-    (void)ops.Unlink(partial);
-    (void)ops.Unlink(partialCheck);
-    result.error = std::move(error);
+  const Sha256Digest digest = Sha256(bytes);
+  const KeepPlan plan = PlanKeep(records, bytes.size(), DigestHex(digest));
+  if (plan.reuse) {
+    result.version = std::move(newest->version);
     return result;
-  };
-  if (std::string e = WriteNewFile(ops, partial, bytes); !e.empty()) return fail(e);
-  if (std::string e = WriteNewFile(ops, partialCheck, AsBytes(CheckText(bytes))); !e.empty()) return fail(e);
-  if (ops.Rename(partialCheck, check) != 0) return fail(FailureText("cannot rename", partialCheck));
+  }
+
+  const Micros now = NowMicros();
+  const std::string name = VersionName(plan.sequence);
+  const std::string file = folder + "/" + name;
+  // Written under another name first, so that a version that is listed is
+  // always whole; one rename puts it in place with its check inside.
+  const std::string partial = folder + "/." + name + kPartialSuffix;
+  (void)ops.Unlink(partial);
+  if (std::string e = WriteNewFile(ops, partial, VersionFileBytes(plan.sequence, now, bytes, digest)); !e.empty()) {
+    (void)ops.Unlink(partial);
+    result.error = e;
+    return result;
+  }
   if (ops.Rename(partial, file) != 0) {
-    std::string e = FailureText("cannot rename", partial);
-    (void)ops.Unlink(check);
-    return fail(e);
+    result.error = FailureText("cannot rename", partial);
+    (void)ops.Unlink(partial);
+    return result;
   }
   if (std::string e = SyncFolder(ops, folder); !e.empty()) {
     // Not surely on the device: the write it was for must not go ahead, and
     // a version that may vanish at a power cut is not one to count on.
     (void)ops.Unlink(file);
-    (void)ops.Unlink(check);
     result.error = e;
     return result;
   }
   KeptVersion v;
   v.file = file;
-  v.time = static_cast<std::time_t>(stamp / 1'000'000);
+  v.sequence = plan.sequence;
+  v.time = static_cast<std::time_t>(now / 1'000'000);
   v.size = bytes.size();
+  v.savePath = savePath;
   v.slots = SummarizeSave(savePath, bytes, &v.isSave);
   result.version = std::move(v);
   result.added = true;
@@ -387,7 +551,7 @@ std::string VersionStore::Forget(const KeptVersion& version) {
   FileOps& ops = *ops_;
   std::string error;
   if (ops.Unlink(version.file) != 0 && errno != ENOENT) error = FailureText("cannot remove", version.file);
-  (void)ops.Unlink(version.file + kCheckSuffix);
+  if (version.legacy) (void)ops.Unlink(version.file + kCheckSuffix);
   if (std::string e = SyncFolder(ops, ParentFolder(version.file)); !e.empty() && error.empty()) error = e;
   return error;
 }
@@ -395,47 +559,65 @@ std::string VersionStore::Forget(const KeptVersion& version) {
 void VersionStore::Prune(const std::string& savePath) {
   FileOps& ops = *ops_;
   if (root_.empty()) return;
-  std::string error;
-  const std::string folder = SaveFolder(ops, root_, CanonicalPath(ops, savePath), false, &error);
-  Names names;
-  if (folder.empty() || !ListNames(ops, folder, names)) return;
-  for (std::size_t i = 0; i + kVersionsKept < names.plausible.size(); ++i) {
-    const std::string file = folder + "/" + names.plausible[i];
-    if (ops.Unlink(file) == 0) (void)ops.Unlink(file + kCheckSuffix);
+  const Folder found = SaveFolder(ops, root_, CanonicalPath(ops, savePath), false);
+  std::vector<Entry> entries;
+  if (found.path.empty() || !ListEntries(ops, found.path, entries)) return;
+  const std::vector<std::uint64_t> prune = PlanPrune(Records(entries));
+  // No folder sync: a removal that a power cut undoes only leaves one more.
+  for (const std::uint64_t sequence : prune) {
+    const auto e = std::find_if(entries.begin(), entries.end(), [&](const Entry& x) { return x.sequence == sequence; });
+    if (e == entries.end()) continue;
+    const std::string file = found.path + "/" + e->name;
+    if (ops.Unlink(file) == 0 && e->legacy) (void)ops.Unlink(file + kCheckSuffix);
+    entries.erase(e);
   }
-  (void)SyncFolder(ops, folder);
 }
 
 VersionList VersionStore::List(const std::string& savePath) const {
   VersionList out;
   if (root_.empty()) return out;
-  const std::string folder = SaveFolder(*ops_, root_, CanonicalPath(*ops_, savePath), false, &out.damage);
-  if (folder.empty()) return out;
-  Names names;
-  if (!ListNames(*ops_, folder, names)) {
-    out.damage = FailureText("cannot list", folder);
+  Folder found = CheckRoot(*ops_, root_);
+  if (found.damage == StoreDamage::None) found = SaveFolder(*ops_, root_, CanonicalPath(*ops_, savePath), false);
+  out.damageKind = found.damage;
+  out.damage = found.detail;
+  if (found.path.empty()) return out;
+  std::vector<Entry> entries;
+  if (!ListEntries(*ops_, found.path, entries)) {
+    out.damageKind = StoreDamage::Unreadable;
+    out.damage = FailureText("cannot list", found.path);
     return out;
   }
-  // Named in the future: listed after the others, as the oldest.
-  for (const std::vector<std::string>* group : {&names.plausible, &names.future})
-    for (auto it = group->rbegin(); it != group->rend(); ++it)
-      out.versions.push_back(Load(*ops_, savePath, folder, *it, CheckRequired(names, *it)).version);
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    Loaded l = Load(*ops_, savePath, found.path, *it);
+    // Removed since the folder was listed (another writer pruned it): not there.
+    if (l.version.damage == VersionDamage::Gone) continue;
+    out.versions.push_back(std::move(l.version));
+  }
   return out;
 }
 
 VersionBytes VersionStore::Read(const KeptVersion& version) const {
   VersionBytes out;
-  if (!ReadSmallFile(*ops_, version.file, out.bytes, kMaxFileSize)) {
-    out.damage = VersionDamage::Unreadable;
-    out.detail = FailureText("cannot read", version.file);
-    out.bytes.clear();
-    return out;
+  out.damage = ReadVersionFile(*ops_, version.file, out.bytes, out.detail);
+  if (out.damage == VersionDamage::None) {
+    if (version.legacy) {
+      VersionCheck check = VersionCheck::Verified;
+      out.damage = VerifyLegacy(*ops_, version.file + kCheckSuffix, version.savePath, out.bytes, check, out.detail);
+    } else {
+      Micros time = 0;
+      out.damage = VerifyOwn(out.bytes, version.sequence, &time, out.detail);
+    }
   }
-  VersionCheck check = VersionCheck::Verified;
-  out.damage = Verify(*ops_, version.file + kCheckSuffix, out.bytes, version.check != VersionCheck::Unchecked, check,
-                      out.detail);
   if (out.damage != VersionDamage::None) out.bytes.clear();
   return out;
+}
+
+bool VersionStore::Holds(const std::string& path) const {
+  if (root_.empty()) return false;
+  std::string root;
+  if (ops_->RealPath(root_, &root) != 0) return false;
+  const std::string file = CanonicalPath(*ops_, path);
+  return file.size() > root.size() && file.compare(0, root.size(), root) == 0 && file[root.size()] == '/';
 }
 
 }  // namespace kestrow

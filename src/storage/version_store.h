@@ -9,9 +9,14 @@
 // The history only grows by success: a writer keeps the file first (Keep),
 // then, once its write is confirmed, prunes the oldest (Prune); when the write
 // fails and leaves the file as it was, it takes back the version it added
-// (Forget), so that the same versions keep the same numbers. Each version
-// carries a check (its size and SHA-256, in a file beside it), so that a
-// version the disk damaged is shown as such and never written back.
+// (Forget), so that the same versions keep the same numbers; those rules are
+// fields/version_policy.h, which the browser edition follows too. Each
+// version is one file that carries its own check (a header with its sequence
+// number, size and SHA-256 before the bytes), so that a version the disk
+// damaged is shown as such and never written back. Versions are ordered by
+// that sequence, never by a clock. Versions kept by older builds (the bytes
+// under a name that is their time, the check in NAME.sum beside them) are
+// read and restored as before, as the oldest.
 
 #include <array>
 #include <cstddef>
@@ -38,22 +43,26 @@ enum class VersionCheck {
 
 enum class VersionDamage {
   None,
+  Gone,          // the version's file is no longer there (another program removed it)
   Unreadable,    // the version's file cannot be read
   WrongSize,     // it holds fewer or more bytes than were kept
   WrongDigest,   // its bytes are not those that were kept
-  MissingCheck,  // its check is gone, though older versions have one
+  MissingCheck,  // kept by an older build, its check is gone, and its bytes are no whole save
   BadCheck,      // its check cannot be read or makes no sense
 };
 
 struct KeptVersion {
   std::string file;         // the version's file in the store
-  std::time_t time = 0;     // when it was kept (seconds; versions of one second keep their order)
+  std::uint64_t sequence = 0;  // its place in the history: larger is newer
+  std::time_t time = 0;     // when it was kept, by the clock then (shown, never used to order)
   std::uint64_t size = 0;   // bytes
   bool isSave = false;      // whether its bytes hold a save the editor can read
   std::array<SlotSummary, kSlotCount> slots{};
   VersionCheck check = VersionCheck::Verified;
   VersionDamage damage = VersionDamage::None;
   std::string detail;       // the system's reason or the sizes, for a damaged one
+  bool legacy = false;      // kept by an older build: its check, if any, is in file + ".sum"
+  std::string savePath;     // the save it was listed for: decides where an unchecked version's image lies
 
   bool damaged() const { return check == VersionCheck::Damaged; }
 };
@@ -66,14 +75,30 @@ struct KeepResult {
   std::string error;  // what failed, with the system's reason
 };
 
+// What is wrong with the store itself for one save.
+enum class StoreDamage {
+  None,
+  Unreadable,     // its folder, or the save's, cannot be looked at or listed, or the record cannot be read
+  NotAFolder,     // the store's folder or the save's is a file, or a link (one that leads nowhere too)
+  RecordMissing,  // the save's folder has lost its record of the save's path
+  RecordEmpty,    // that record is empty (a crash as it was written)
+  RecordWrong,    // that record names a path this folder is not named for
+};
+
 struct VersionList {
   std::vector<KeptVersion> versions;  // newest first
-  // Set when the store itself cannot be read for this save (its path record
-  // is empty or unreadable, its folder cannot be listed): the list may then
-  // miss versions that exist.
-  std::string damage;
+  // Set when the store itself is damaged for this save: the list may then
+  // miss versions that exist. The record kinds still list the versions the
+  // save's folder holds, and the next keep writes the record anew.
+  StoreDamage damageKind = StoreDamage::None;
+  std::string damage;  // what is damaged, with the system's reason (English)
 
   bool ok() const { return damage.empty(); }
+  // The next keep mends it (the folder is the save's by its name).
+  bool mendedByKeep() const {
+    return damageKind == StoreDamage::RecordMissing || damageKind == StoreDamage::RecordEmpty ||
+           damageKind == StoreDamage::RecordWrong;
+  }
 };
 
 struct VersionBytes {
@@ -94,10 +119,13 @@ class VersionStore {
 
   const std::string& root() const { return root_; }
 
-  // Keeps `bytes` as the newest version of the save at savePath: the version
-  // and its check written, fsynced and read back, renamed into place, the
-  // folder fsynced. Nothing is removed here (see Prune). When the newest
-  // version already holds these bytes, it is returned instead (added false).
+  // Keeps `bytes` as the newest version of the save at savePath: one file
+  // with its check inside, written under a temporary name, fsynced, renamed
+  // into place, the folder fsynced. Nothing is removed here (see Prune).
+  // When the newest version already holds these bytes, it is returned
+  // instead (added false). A record of the save's path that a crash or a
+  // hand left missing, empty or wrong is written anew; a store folder that
+  // is not one stops the keep, so that no second folder splits the history.
   KeepResult Keep(const std::string& savePath, std::span<const std::uint8_t> bytes);
   // Takes back a version Keep added, when the write it was kept for failed
   // and left the file as it was. "" or why not.
@@ -109,6 +137,9 @@ class VersionStore {
   VersionList List(const std::string& savePath) const;
   // A version's bytes, checked again against its check.
   VersionBytes Read(const KeptVersion& version) const;
+  // Whether path names a file inside this store (a kept version is never
+  // the save a writer writes into).
+  bool Holds(const std::string& path) const;
 
  private:
   std::string root_;

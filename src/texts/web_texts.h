@@ -8,11 +8,19 @@
 #define KESTROW_WEB_TEXTS(X) \
   X(kWebYes, "はい") \
   X(kWebNo, "いいえ") \
-  /* the minutes box has no caption of its own; this is its name for screen readers */ \
-  X(kWebMinutesName, "分") \
+  /* the browser names the file: one already there under that name gives another name */ \
   X(kWebDownloaded, \
-    "保存したデータを %1 としてダウンロードしました。\n" \
-    "エミュレーターのセーブファイルを、ダウンロードしたファイルで置き換えてください。") \
+    "保存したデータをダウンロードしました。\n" \
+    "エミュレーターのセーブファイル %1 を、いちばん新しくダウンロードしたファイルで置き換えてください" \
+    "（同じ名前のファイルがすでにあると、ブラウザーが別の名前を付けます）。") \
+  /* a drop that carries no file (WebKitGTK hands over only the file's address) */ \
+  X(kWebDropNoFile, \
+    "ドロップされたファイルをこのブラウザーからは読み込めませんでした。\n" \
+    "ファイル → ファイルを開く から開いてください。") \
+  /* a one-line notice when a newer build of the page has been fetched */ \
+  X(kWebUpdateReady, "新しい版を使えます。") \
+  X(kWebUpdateReload, "読み込み直す") \
+  X(kWebFramed, "このページは、ほかのサイトの中では動きません。") \
   X(kWebVersionsHere, \
     "保管した変更前のデータは、このブラウザーの中にだけあります。" \
     "ほかのブラウザーや端末からは見えず、ブラウザーのサイトデータを消すと失われます。") \

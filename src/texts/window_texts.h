@@ -117,12 +117,15 @@
   X(kMsgWriteFailed, "セーブデータを保存できませんでした。") \
   X(kMsgFileChanged, "ファイルが開いた後に変更されたため、保存しませんでした。") \
   X(kMsgLocked, "ほかのプログラムがこのファイルを保存中のため、保存できませんでした。") \
+  X(kMsgLockedOpen, "ほかのプログラムがこのファイルを保存中のため、読み込めませんでした。") \
   X(kMsgVersionNotKept, "変更前のデータを保管できなかったため、保存しませんでした。") \
   X(kMsgRolledBack, "ファイルは保存前の状態に戻しました。") \
   X(kMsgPossiblyDamaged, "ファイルを保存前の状態に戻せなかったため、ファイルが壊れている可能性があります。") \
   X(kMsgNoVersionToRestore, "変更前のデータは保管されていません。") \
   X(kMsgRestoreFromVersion, "保管した変更前のデータ（%1）から元に戻せます。") \
   X(kMsgVersionDamaged, "選んだ保存前のデータは壊れているため、戻せませんでした。") \
+  X(kMsgVersionGone, "選んだ保存前のデータは、ほかのプログラムに消されたため、戻せませんでした。") \
+  X(kMsgVersionUnreadable, "選んだ保存前のデータを読み込めなかったため、戻せませんでした。") \
   X(kMsgStoreDamaged, "保存前のデータの保管場所が壊れているため、保管したデータを読み込めませんでした。") \
   /* kept versions */ \
   X(kRestoreCaption, "保存前のデータに戻す") \
@@ -136,6 +139,14 @@
   X(kRestoreOtherFileQuestion, \
     "このファイルは開いた後に別のファイルに置き換えられています。\n\n" \
     "置き換わったファイルに保存前のデータを書き込みますか？（今のデータは書き込む前に保管されます）") \
+  X(kRestoreChangedQuestion, \
+    "このファイルは戻している間にほかのプログラムによって書き換えられたため、戻しませんでした。\n\n" \
+    "もう一度戻しますか？（今のデータは戻す前に保管されます）") \
+  X(kRestoreWithoutKeepingQuestion, \
+    "今のデータを保管できないため、戻せませんでした。\n%1\n\n" \
+    "今のデータを保管せずに戻しますか？ 次の今のデータは失われ、後から戻せません。\n%2") \
+  X(kRestoreWithoutKeepingButton, "保管せずに戻す") \
+  X(kRestoreLostSlot, "%1：%2") \
   X(kRestoreNoVersions, "このファイルの保存前のデータは保管されていません。") \
   X(kRestoreReadFailed, "保存前のデータを読み込めませんでした。\n%1") \
   X(kSlotEmpty, "データなし") \

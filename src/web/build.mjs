@@ -56,22 +56,42 @@ for (const name of readdirSync(join(here, "static"))) {
 }
 copyFileSync(icon, join(siteDir, "icon.svg"));
 for (const size of [192, 512]) copyFileSync(join(here, "icons", `icon-${size}.png`), join(siteDir, `icon-${size}.png`));
-for (const name of ["kestrow_core.js", "kestrow_core.wasm"]) copyFileSync(join(coreDir, name), join(siteDir, name));
-
-await esbuild.build({
+// The page's own files are named by their contents (main.1a2b3c4d5e.js): a
+// name never stands for two builds, so no cache, the browser's or the
+// service worker's, can hand out a file of another build under it.
+const hashed = new Map();
+const named = (name, bytes) => {
+  const dot = name.lastIndexOf(".");
+  const out = `${name.slice(0, dot)}.${createHash("sha256").update(bytes).digest("hex").slice(0, 10)}${name.slice(dot)}`;
+  writeFileSync(join(siteDir, out), bytes);
+  hashed.set(name, out);
+  return out;
+};
+const wasm = named("kestrow_core.wasm", readFileSync(join(coreDir, "kestrow_core.wasm")));
+const coreModule = named("kestrow_core.js",
+  Buffer.from(readFileSync(join(coreDir, "kestrow_core.js"), "utf8").replaceAll('"kestrow_core.wasm"', `"${wasm}"`)));
+const bundled = await esbuild.build({
   entryPoints: [join(here, "page/main.ts")],
-  outfile: join(siteDir, "main.js"),
   bundle: true,
   format: "esm",
   target: "es2022",
   minify: true,
-  external: ["./kestrow_core.js"],
+  write: false,
+  define: { KESTROW_CORE_MODULE: JSON.stringify(`./${coreModule}`) },
+  external: [`./${coreModule}`],
   logLevel: "warning",
 });
+named("main.js", bundled.outputFiles[0].contents);
+named("style.css", readFileSync(join(siteDir, "style.css")));
+rmSync(join(siteDir, "style.css"));
+let html = readFileSync(join(siteDir, "index.html"), "utf8");
+for (const [name, out] of hashed) html = html.replaceAll(`"${name}"`, `"${out}"`);
+writeFileSync(join(siteDir, "index.html"), html);
 
-const files = readdirSync(siteDir).sort();
-const version = createHash("sha256");
-for (const f of files) version.update(f).update(readFileSync(join(siteDir, f)));
+// What the service worker keeps: what the page needs to start, and the
+// manifest; not the icons a home screen asks for (the browser fetches them
+// when it installs the page, and the page never shows them).
+const kept = ["./", "./index.html", "./manifest.webmanifest", "./icon.svg", ...[...hashed.values()].map((f) => `./${f}`)];
 await esbuild.build({
   entryPoints: [join(here, "page/sw.ts")],
   outfile: join(siteDir, "sw.js"),
@@ -80,8 +100,9 @@ await esbuild.build({
   target: "es2022",
   minify: true,
   define: {
-    KESTROW_FILES: JSON.stringify(["./", ...files.filter((f) => f !== "index.html").map((f) => `./${f}`)]),
-    KESTROW_VERSION: JSON.stringify(version.digest("hex").slice(0, 16)),
+    KESTROW_FILES: JSON.stringify(kept),
+    KESTROW_HASHED: JSON.stringify([...hashed.values()].map((f) => `./${f}`)),
+    KESTROW_VERSION: JSON.stringify(createHash("sha256").update(html).digest("hex").slice(0, 16)),
   },
   logLevel: "warning",
 });

@@ -1,12 +1,15 @@
 // A tiny static server for the built page, on the loopback address only.
-// Usage: node serve.mjs SITE_DIR PORT
+// Usage: node serve.mjs SITE_DIR PORT [CACHE_CONTROL]: the Cache-Control the
+// files are sent with, no-cache unless said (the tests also serve the page as
+// ordinary static hosting does, with max-age and Last-Modified).
 import { createServer } from "node:http";
-import { readFile } from "node:fs/promises";
+import { readFile, stat } from "node:fs/promises";
 import { extname, join, normalize, resolve, sep } from "node:path";
 
 const [dir, portText] = process.argv.slice(2);
 const root = resolve(dir ?? ".");
 const port = Number(portText ?? 8080);
+const cacheControl = process.argv[4] ?? "no-cache";
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".css": "text/css; charset=utf-8",
   ".wasm": "application/wasm", ".svg": "image/svg+xml", ".webmanifest": "application/manifest+json",
@@ -22,11 +25,13 @@ const server = createServer(async (req, res) => {
   if (file !== root && !file.startsWith(root + sep)) { res.writeHead(403).end(); return; }
   try {
     const body = await readFile(file);
+    const { mtime } = await stat(file);
     res.writeHead(200, {
       "Content-Type": types[extname(file)] ?? "application/octet-stream",
-      "Content-Security-Policy": `${policy}; frame-ancestors 'none'`,
+      "Content-Security-Policy": `${policy}; frame-ancestors 'self'`,
       "X-Content-Type-Options": "nosniff",
-      "Cache-Control": "no-cache",
+      "Cache-Control": cacheControl,
+      "Last-Modified": mtime.toUTCString(),
     });
     res.end(body);
   } catch {

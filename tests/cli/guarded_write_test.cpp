@@ -143,6 +143,50 @@ void WriteInPlace(const fs::path& path, const Bytes& bytes) {
   ASSERT_EQ(std::fclose(f), 0);
 }
 
+// An emulator takes no lock: its write can land while the tool keeps its
+// version, after the tool's check. The tool compares again right before its
+// write and stops; the emulator's bytes stay, and no version is added.
+TEST(ChangedWhileKeeping, WritingCommandsStop) {
+  REQUIRE_SHIM();
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;  // after the file
+  };
+  const Row rows[] = {{"set", {"money=5"}}, {"restore", {"1"}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const fs::path path = dir / "game.sav";
+    const Bytes original = MakeFileBytes(MakeImage(62));
+    WriteFile(path, original);
+    if (std::string(row.name) == "restore") {
+      // A version to restore: the file before a save of other money.
+      RunOptions plain;
+      plain.environment = {StateOf(dir)};
+      ASSERT_EQ(RunTool({"set", path.string(), "money=77"}, plain).exitCode, 0);
+    }
+    const std::string before = History(dir, path).out;
+    RunOptions options;
+    options.environment =
+        Shim(path.string(), {"KESTROW_SHIM_KEEP_PAUSE_MS=1000", "KESTROW_SHIM_MARK=" + (dir / "mark").string()});
+    options.environment.push_back(StateOf(dir));
+    std::vector<std::string> args = {row.name, path.string()};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    auto running = std::async(std::launch::async, [&] { return RunTool(args, options); });
+    ASSERT_TRUE(WaitFor(dir / "mark", std::chrono::seconds(15))) << "the tool never kept a version";
+    Bytes theirs = ReadFile(path);
+    theirs[kSlotAreaFileOffset + kHoursOffset] ^= 0x01;  // their play time
+    WriteInPlace(path, theirs);
+    const ToolRun run = running.get();
+
+    EXPECT_EQ(run.exitCode, 3) << run.Describe();
+    EXPECT_TRUE(Contains(run.err, "the file changed after it was read")) << run.Describe();
+    EXPECT_TRUE(Contains(run.err, "nothing was written")) << run.Describe();
+    EXPECT_EQ(ReadFile(path), theirs) << DiffRanges(ReadFile(path), theirs);
+    EXPECT_EQ(History(dir, path).out, before) << "the history changed for a command that wrote nothing";
+  }
+}
+
 void MoveOver(const TempDir& dir, const fs::path& path, const Bytes& bytes) {
   WriteFile(dir / "incoming", bytes);
   fs::rename(dir / "incoming", path);

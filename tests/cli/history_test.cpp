@@ -171,7 +171,7 @@ TEST_F(WithStore, AFailingRestoreLeavesTheHistoryAsItWas) {
     for (int attempt = 0; attempt < 2; ++attempt) {
       RunOptions limited;
       limited.environment = {"XDG_STATE_HOME=" + (dir_ / "state").string()};
-      limited.fileSizeLimit = 8200;
+      limited.fileSizeLimit = 8300;  // the version (8192 bytes and its header) fits, the 8346-byte restore does not
       const ToolRun run = RunTool({"restore", p.string(), std::to_string(kept)}, limited);
       EXPECT_EQ(run.exitCode, 4) << run.Describe();
       EXPECT_TRUE(Contains(run.err, "the file is as it was")) << run.Describe();
@@ -188,7 +188,7 @@ TEST_F(WithStore, ADamagedVersionIsMarkedAndRefused) {
   ASSERT_EQ(Run({"set", path_.string(), "money=12"}).exitCode, 0);
   fs::path newest;
   for (const auto& e : fs::recursive_directory_iterator(dir_ / "state"))
-    if (e.is_regular_file() && e.path().filename().string().size() == 22 && e.path() > newest) newest = e.path();
+    if (e.is_regular_file() && e.path().extension() == ".version" && e.path() > newest) newest = e.path();
   ASSERT_FALSE(newest.empty());
   fs::resize_file(newest, 100);
   const ToolRun history = Run({"history", path_.string()});
@@ -200,7 +200,116 @@ TEST_F(WithStore, ADamagedVersionIsMarkedAndRefused) {
   EXPECT_EQ(restore.exitCode, 5) << restore.Describe();
   EXPECT_TRUE(Contains(restore.err, "does not match its check")) << restore.Describe();
   EXPECT_EQ(ReadFile(path_), now);
+  // Unreadable, it is said to be so; gone, it is said to be gone.
+  fs::remove(newest);
+  fs::create_directory(newest);
+  const ToolRun unreadable = Run({"restore", path_.string(), "1"});
+  EXPECT_EQ(unreadable.exitCode, 5) << unreadable.Describe();
+  EXPECT_TRUE(Contains(unreadable.err, "cannot be read")) << unreadable.Describe();
   EXPECT_EQ(Run({"restore", path_.string(), "2"}).exitCode, 0);
+}
+
+// A clock set ahead and then right again changes no number: restore 1 is
+// the last state kept, and pruning takes the oldest. Needs libfaketime
+// (Debian's libfaketime) to shift the tool's clock.
+TEST_F(WithStore, TheClockDecidesNoOrder) {
+  const char* lib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  if (!fs::exists(lib)) GTEST_SKIP() << "no libfaketime";
+  WriteFile(path_, SaveWithMoney(1));
+  RunOptions ahead;
+  ahead.environment = {"XDG_STATE_HOME=" + (dir_ / "state").string(), std::string("LD_PRELOAD=") + lib,
+                       "FAKETIME=+3d", "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+  ASSERT_EQ(RunTool({"set", path_.string(), "money=2"}, ahead).exitCode, 0);
+  ASSERT_EQ(RunTool({"set", path_.string(), "money=3"}, ahead).exitCode, 0);
+  for (std::uint32_t m = 4; m <= kVersionsKept + 3; ++m)
+    ASSERT_EQ(Run({"set", path_.string(), "money=" + std::to_string(m)}).exitCode, 0);
+  // Kept before the last set: money 22, then 21, ...; the two kept with the
+  // clock ahead (money 1 and 2) were the oldest and went first.
+  const ToolRun history = Run({"history", path_.string()});
+  EXPECT_EQ(history.exitCode, 0) << history.Describe();
+  EXPECT_EQ(Numbers(history.out).size(), kVersionsKept);
+  EXPECT_TRUE(Contains(history.out, "money " + std::to_string(kVersionsKept + 2) + "\n")) << history.out;
+  EXPECT_FALSE(Contains(history.out, "money 2\n")) << history.out;
+  EXPECT_TRUE(Contains(history.out, "money 3\n")) << history.out;
+  ASSERT_EQ(Run({"restore", path_.string(), "1"}).exitCode, 0);
+  std::string out = Run({"info", path_.string()}).out;
+  EXPECT_TRUE(Contains(out, std::to_string(kVersionsKept + 2))) << out;
+}
+
+// What is wrong with the store itself is said, with exit 5, and the next save
+// mends it in the same folder instead of starting a second history.
+TEST_F(WithStore, StoreDamageIsSaidAndTheHistoryStaysOne) {
+  WriteFile(path_, SaveWithMoney(30));
+  ASSERT_EQ(Run({"set", path_.string(), "money=31"}).exitCode, 0);
+  std::vector<fs::path> folders;
+  for (const auto& e : fs::directory_iterator(dir_ / "state" / "kestrowmanda")) folders.push_back(e.path());
+  ASSERT_EQ(folders.size(), 1u);
+  fs::remove(folders[0] / "path");
+  const ToolRun history = Run({"history", path_.string()});
+  EXPECT_EQ(history.exitCode, 5) << history.Describe();
+  EXPECT_TRUE(Contains(history.err, "is missing")) << history.Describe();
+  EXPECT_EQ(Numbers(history.out), (std::vector<int>{1})) << "the versions of the folder are still listed";
+  EXPECT_EQ(Run({"restore", path_.string()}).exitCode, 5);
+  ASSERT_EQ(Run({"set", path_.string(), "money=32"}).exitCode, 0);
+  const ToolRun mended = Run({"history", path_.string()});
+  EXPECT_EQ(mended.exitCode, 0) << mended.Describe();
+  EXPECT_EQ(Numbers(mended.out), (std::vector<int>{1, 2}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "state" / "kestrowmanda"), fs::directory_iterator()), 1);
+
+  // The folder replaced by a link: said, and the save refused.
+  fs::rename(folders[0], dir_ / "elsewhere");
+  fs::create_directory_symlink(dir_ / "elsewhere", folders[0]);
+  const ToolRun linked = Run({"history", path_.string()});
+  EXPECT_EQ(linked.exitCode, 5) << linked.Describe();
+  EXPECT_TRUE(Contains(linked.err, "a symbolic link")) << linked.Describe();
+  const Bytes now = ReadFile(path_);
+  EXPECT_EQ(Run({"set", path_.string(), "money=33"}).exitCode, 4);
+  EXPECT_EQ(ReadFile(path_), now);
+}
+
+// A version without a check (kept by an older build) that is no whole save
+// is refused like a damaged one; one that is restores.
+TEST_F(WithStore, AnUncheckedVersionGoesBackOnlyAsAWholeSave) {
+  WriteFile(path_, SaveWithMoney(40));
+  ASSERT_EQ(Run({"set", path_.string(), "money=41"}).exitCode, 0);
+  fs::path folder;
+  for (const auto& e : fs::directory_iterator(dir_ / "state" / "kestrowmanda")) folder = e.path();
+  const Bytes whole = SaveWithMoney(7);
+  WriteFile(folder / "20240101-000000-000001", Bytes(whole.begin(), whole.begin() + 4000));
+  WriteFile(folder / "20240101-000000-000002", whole);
+  const ToolRun history = Run({"history", path_.string()});
+  EXPECT_EQ(history.exitCode, 5) << history.Describe();
+  EXPECT_EQ(Numbers(history.out), (std::vector<int>{1, 2, 3}));
+  const Bytes now = ReadFile(path_);
+  const ToolRun cut = Run({"restore", path_.string(), "3"});
+  EXPECT_EQ(cut.exitCode, 5) << cut.Describe();
+  EXPECT_EQ(ReadFile(path_), now);
+  const ToolRun good = Run({"restore", path_.string(), "2"});
+  EXPECT_EQ(good.exitCode, 0) << good.Describe();
+  EXPECT_EQ(ReadFile(path_), whole);
+}
+
+// The store's own version files are never the save: set and restore refuse
+// them (exit 3) and write nothing. An older build's version is a whole save,
+// which is what would be written into.
+TEST_F(WithStore, OwnVersionFilesAreRefused) {
+  WriteFile(path_, SaveWithMoney(50));
+  ASSERT_EQ(Run({"set", path_.string(), "money=51"}).exitCode, 0);
+  fs::path folder;
+  for (const auto& e : fs::directory_iterator(dir_ / "state" / "kestrowmanda")) folder = e.path();
+  WriteFile(folder / "20240101-000000-000001", SaveWithMoney(9));
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().filename() == "path") continue;
+    SCOPED_TRACE(e.path().string());
+    const Bytes before = ReadFile(e.path());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"set", e.path().string(), "money=1"},
+                                                 std::vector<std::string>{"restore", e.path().string()}}) {
+      const ToolRun run = Run(args);
+      EXPECT_EQ(run.exitCode, 3) << run.Describe();
+      EXPECT_TRUE(Contains(run.err, "is one of the versions")) << run.Describe();
+    }
+    EXPECT_EQ(ReadFile(e.path()), before);
+  }
 }
 
 // The report of a done write that cannot reach standard output still says

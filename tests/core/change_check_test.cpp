@@ -22,8 +22,11 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fixtures.h"
+#include "memory_file_ops.h"
 #include "save_session.h"
 #include "storage/save_file.h"
 #include "storage/save_guard.h"
@@ -162,7 +165,7 @@ TEST_P(ChangedFile, ToldApart) {
       expected[s.path.filename().string()] = s.Saved(left.at(s.path.filename().string()));
       // The version is the file as the save found it, the other writer's bytes included.
       ASSERT_TRUE(out.kept.has_value());
-      EXPECT_EQ(test::ReadFile(out.kept->file), left.at(s.path.filename().string()));
+      EXPECT_EQ(test::KeptBytes(*out.kept), left.at(s.path.filename().string()));
     } else {
       EXPECT_EQ(out.problem.error, FileError::FileChanged) << out.problem.detail;
       EXPECT_EQ(out.change.change, c.expected);
@@ -468,6 +471,203 @@ TEST(Regions, StrictSaveRefusesAnyChange) {
   EXPECT_EQ(out.change.regions, unsigned{kRegionSlot2});
   // What it would be asked about, were it to ask: the change it does not write.
   EXPECT_EQ(out.change.overwritten, unsigned{kRegionSlot2});
+}
+
+// --- A write that lands while the version is kept --------------------------------------
+
+// The version store's calls, with another program's write into the save put
+// in front of the store's first rename: an emulator (no lock) writing while
+// the save keeps its version.
+class WriterDuringKeep : public FileOps {
+ public:
+  std::function<void()> write;
+  int Rename(const std::string& from, const std::string& to) override {
+    if (write) std::exchange(write, nullptr)();
+    return FileOps::Rename(from, to);
+  }
+};
+
+void WriteInPlace(const fs::path& p, std::size_t at, std::uint8_t value) {
+  const int fd = open(p.c_str(), O_WRONLY);
+  if (fd < 0 || pwrite(fd, &value, 1, static_cast<off_t>(at)) != 1) throw std::runtime_error("write in place");
+  close(fd);
+}
+
+std::size_t Versions(const VersionStore& store, const fs::path& p) { return store.List(p.string()).versions.size(); }
+
+// Compared again right before the first write: the other program's bytes
+// are never written over unseen, nor lost without a version holding them.
+TEST(ChangedWhileKept, SaveStopsOrTakesItOver) {
+  struct Case {
+    const char* name;
+    std::size_t at;          // the byte the other program writes
+    bool takeOthersChanges;  // the window; else the tool
+    bool writes;             // the save still goes ahead (taking their bytes over)
+    unsigned asked;          // else: what the refusal names
+  };
+  const Case cases[] = {
+      {"window_saved_slot", kSlotAreaFileOffset + 10, true, false, kRegionSlot1},
+      {"window_other_slot", kSlotAreaFileOffset + kSlotSize + 10, true, true, 0},
+      {"tool_other_slot", kSlotAreaFileOffset + kSlotSize + 10, false, false, kRegionSlot2},
+      {"tool_saved_slot", kSlotAreaFileOffset + 10, false, false, kRegionSlot1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    Session s(dir);
+    WriterDuringKeep ops;
+    VersionStore store((dir / "versions").string(), ops);
+    // One older version there before (not these bytes, which would be reused).
+    ASSERT_TRUE(store.Keep(s.path.string(), test::MakeFileBytes(test::MakeImage(5))).version);
+    Bytes theirs = s.original;
+    theirs[c.at] ^= 0x5A;
+    ops.write = [&] { WriteInPlace(s.path, c.at, theirs[c.at]); };
+
+    SaveRequest request;
+    request.versions = &store;
+    request.keepOthersChanges = c.takeOthersChanges;
+    const SaveOutcome out = s.Save(request);
+    EXPECT_FALSE(ops.write) << "the other program never wrote";
+    const Bytes after = test::ReadFile(s.path);
+    EXPECT_EQ(after[c.at], theirs[c.at]) << "their byte was written over";
+    if (c.writes) {
+      ASSERT_TRUE(out.problem.ok()) << out.problem.detail;
+      EXPECT_EQ(out.refreshed, unsigned{kRegionSlot2});
+      EXPECT_EQ(after, s.Saved(theirs));
+      // The version kept is the file with their bytes, the one the write replaced.
+      ASSERT_TRUE(out.kept.has_value());
+      EXPECT_EQ(test::ReadFile(out.kept->file), theirs);
+      EXPECT_EQ(Versions(store, s.path), 2u);
+    } else {
+      EXPECT_EQ(out.problem.error, FileError::FileChanged) << out.problem.detail;
+      EXPECT_EQ(out.change.change, FileChange::Contents);
+      EXPECT_EQ(out.change.overwritten, c.asked);
+      EXPECT_EQ(out.state, WriteState::Untouched);
+      EXPECT_EQ(after, theirs);
+      EXPECT_FALSE(out.kept.has_value());
+      EXPECT_EQ(Versions(store, s.path), 1u) << "a version of a save not written stays";
+    }
+  }
+}
+
+TEST(ChangedWhileKept, RestoreStops) {
+  test::TempDir dir;
+  const fs::path p = dir / "restore.dsv";
+  const Bytes now = test::MakeFileBytes(test::MakeImage(93));
+  const Bytes old = test::MakeFileBytes(test::MakeImage(94));
+  test::WriteFile(p, now);
+  WriterDuringKeep ops;
+  VersionStore store((dir / "versions").string(), ops);
+  ASSERT_TRUE(store.Keep(p.string(), old).version);
+  const KeptVersion version = store.List(p.string()).versions.at(0);
+  Bytes theirs = now;
+  theirs[kSlotAreaFileOffset + 50] ^= 0x5A;
+  ops.write = [&] { WriteInPlace(p, kSlotAreaFileOffset + 50, theirs[kSlotAreaFileOffset + 50]); };
+
+  const RestoreOutcome out = RestoreVersion(p.string(), store, version, RestoreRequest{});
+  EXPECT_FALSE(ops.write);
+  EXPECT_EQ(out.problem.error, FileError::FileChanged) << out.problem.detail;
+  EXPECT_EQ(out.change.change, FileChange::Contents);
+  EXPECT_EQ(out.state, WriteState::Untouched);
+  EXPECT_EQ(test::ReadFile(p), theirs);
+  EXPECT_EQ(Versions(store, p), 1u);
+
+  // Tried again, it keeps their state and restores.
+  const RestoreOutcome again = RestoreVersion(p.string(), store, version, RestoreRequest{});
+  ASSERT_TRUE(again.problem.ok()) << again.problem.detail;
+  EXPECT_EQ(test::ReadFile(p), old);
+  ASSERT_TRUE(again.kept.has_value());
+  EXPECT_EQ(test::ReadFile(again.kept->file), theirs);
+}
+
+// A restore without a version of the file writes only over the bytes the
+// user was told it throws away.
+TEST(ChangedWhileKept, RestoreWithoutKeepingOnlyOverWhatWasNamed) {
+  test::TempDir dir;
+  const fs::path p = dir / "nokeep.dsv";
+  const Bytes named = test::MakeFileBytes(test::MakeImage(95));
+  const Bytes old = test::MakeFileBytes(test::MakeImage(96));
+  VersionStore store((dir / "versions").string());
+  ASSERT_TRUE(store.Keep(p.string(), old).version);
+  const KeptVersion version = store.List(p.string()).versions.at(0);
+  Bytes theirs = named;
+  theirs[kSlotAreaFileOffset + 60] ^= 0x5A;
+  test::WriteFile(p, theirs);
+
+  RestoreRequest request;
+  request.keepCurrent = false;
+  request.onlyOver = named;
+  const RestoreOutcome out = RestoreVersion(p.string(), store, version, request);
+  EXPECT_EQ(out.problem.error, FileError::FileChanged);
+  EXPECT_EQ(out.change.change, FileChange::Contents);
+  EXPECT_EQ(out.current, theirs) << "what a new question names";
+  EXPECT_EQ(test::ReadFile(p), theirs);
+
+  request.onlyOver = out.current;
+  ASSERT_TRUE(RestoreVersion(p.string(), store, version, request).problem.ok());
+  EXPECT_EQ(test::ReadFile(p), old);
+  EXPECT_EQ(Versions(store, p), 1u);
+}
+
+// --- Reading while another program writes ---------------------------------------------
+
+// The first read of the save is cut by another program's write: its first
+// half comes before the write, the rest after it.
+class TornFirstRead : public test::MemoryFileOps {
+ public:
+  std::string path;
+  Bytes next;
+  int reads = 0;
+  int Open(const std::string& p, int flags) override {
+    const int fd = MemoryFileOps::Open(p, flags);
+    if (p == path) saveFds_.push_back(fd);
+    return fd;
+  }
+  ssize_t Pread(int fd, void* buf, size_t n, off_t offset) override {
+    if (std::find(saveFds_.begin(), saveFds_.end(), fd) == saveFds_.end() || reads++ != 0 || n < 2)
+      return MemoryFileOps::Pread(fd, buf, n, offset);
+    const ssize_t first = MemoryFileOps::Pread(fd, buf, n / 2, offset);
+    const int w = MemoryFileOps::Open(path, O_WRONLY);
+    (void)MemoryFileOps::Pwrite(w, next.data(), next.size(), 0);
+    (void)MemoryFileOps::Close(w);
+    return first < 0 ? first : first + MemoryFileOps::Pread(fd, static_cast<char*>(buf) + first, n - first, offset + first);
+  }
+
+ private:
+  std::vector<int> saveFds_;
+};
+
+TEST(OpenWhileWritten, ShowsAStateThatExisted) {
+  TornFirstRead ops;
+  ops.path = "/torn.dsv";
+  const SaveImage before = test::MakeImage(97);
+  SaveImage after = before;
+  after.Slot(0)[kMoneyOffset] ^= 0x77;            // in the first half
+  after.Slot(1)[kCharacterRecordsOffset] ^= 0x33;  // in the second
+  ops.PutFile(ops.path, test::MakeFileBytes(before));
+  ops.next = test::MakeFileBytes(after);
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "under the shared lock" : "plain");
+    ops.reads = 0;
+    ops.PutFile(ops.path, test::MakeFileBytes(before));
+    const OpenResult r = shared ? OpenSaveFileShared(ops.path, 50, ops) : OpenSaveFile(ops.path, ops);
+    ASSERT_TRUE(r.problem.ok()) << r.problem.detail;
+    EXPECT_GE(ops.reads, 2);
+    EXPECT_EQ(r.save->image, after) << "a state that never was";
+  }
+}
+
+// Another of our writers holds its lock: the window's read waits for it.
+TEST(OpenWhileWritten, WaitsForOurWriter) {
+  test::TempDir dir;
+  const fs::path p = dir / "locked.dsv";
+  test::WriteFile(p, test::MakeFileBytes(test::MakeImage(98)));
+  LockResult held = AcquireSaveLock(p.string());
+  ASSERT_TRUE(held.problem.ok());
+  const OpenResult r = OpenSaveFileShared(p.string(), 50);
+  EXPECT_EQ(r.problem.error, FileError::Locked);
+  held.lock = SaveLock{};
+  EXPECT_TRUE(OpenSaveFileShared(p.string(), 50).problem.ok());
 }
 
 }  // namespace

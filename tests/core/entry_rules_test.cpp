@@ -40,6 +40,21 @@ TEST(EntryRules, NameCodeAndCell) {
   EXPECT_EQ(ClampCellText("x", 31), 0u);
 }
 
+// Typed or pasted text as a numeric box takes it: an input method's
+// full-width digits are digits, a copied cell's line end goes, and anything
+// else (a sign, a blank, a letter, a line end inside) refuses it whole.
+TEST(EntryRules, TypedDigits) {
+  const struct {
+    const char* typed;
+    std::optional<std::string> taken;
+  } rows[] = {
+      {"", ""},           {"12", "12"},       {"１２", "12"},      {"０９8", "098"},   {"12\n", "12"},
+      {"12\r\n", "12"},  {"1\n2", std::nullopt}, {"-1", std::nullopt}, {" 1", std::nullopt},
+      {"１a", std::nullopt}, {"\xEF\xBC", std::nullopt}, {"\xEF\xBC\x9A", std::nullopt},  // U+FF1A, a colon
+  };
+  for (const auto& row : rows) EXPECT_EQ(TypedDigits(row.typed), row.taken) << '"' << row.typed << '"';
+}
+
 // The rename dialog's text side: the full-width mapping, six positions, and
 // characters outside the table as empty positions.
 TEST(NameText, IndicesFromText) {

@@ -230,9 +230,9 @@ bool Includes(const std::vector<std::string>& all, const std::vector<std::string
 // The history after a write against the one before it.
 void CheckHistory(const SaveOutcome& out, const FaultyFileOps& ops, const Failure& f,
                   const std::vector<std::string>& before, const std::vector<std::string>& after) {
-  // Only a confirmed write lets the oldest go (a version and its check each).
+  // Only a confirmed write lets the oldest go.
   if (out.state == WriteState::Written) {
-    EXPECT_GE(after.size(), std::min(before.size(), 2 * kVersionsKept));
+    EXPECT_GE(after.size(), std::min(before.size(), kVersionsKept));
     return;
   }
   EXPECT_TRUE(Includes(after, before)) << "a version was lost";
@@ -245,11 +245,11 @@ void CheckHistory(const SaveOutcome& out, const FaultyFileOps& ops, const Failur
 
 // Checks one failed or successful write against the file's old and new bytes;
 // returns whether the walk of this target is complete.
-bool CheckOutcome(const Medium& medium, const SaveOutcome& out, const FaultyFileOps& ops, const Failure& f,
+bool CheckOutcome(Medium& medium, const SaveOutcome& out, const FaultyFileOps& ops, const Failure& f,
                   const Bytes& after, const Bytes& old, const Bytes& expectedNew, bool store) {
   EXPECT_EQ(ops.OpenDescriptors(), 0);
   if (out.kept) {
-    EXPECT_EQ(medium.Read(out.kept->file), old) << "the kept version is not the file as it was";
+    EXPECT_EQ(test::KeptBytes(*out.kept, medium.Ops()), old) << "the kept version is not the file as it was";
   }
   if (!ops.Injected()) {
     EXPECT_TRUE(out.problem.ok()) << out.problem.detail;

@@ -129,17 +129,27 @@ TEST_F(Opening, PrefixedSavIsReadAtOffset154) {
   EXPECT_EQ(r.save->FirstPresentSlot(), 1u);
 }
 
-// The open gives the owner write permission, even when the file is then rejected.
-TEST_F(Opening, OwnerMayWriteEvenWhenRejected) {
+// The open gives the owner write permission to a save it will edit; a file
+// it then refuses as no save keeps the mode it had.
+TEST_F(Opening, OwnerMayWriteOnlyASave) {
   SaveImage bad = test::MakeImage(5);
   bad.header[0] = 'k';
-  for (const bool valid : {true, false}) {
-    const fs::path p = Write(valid ? "ro.sav" : "robad.sav", test::MakeFileBytes(valid ? test::MakeImage(5) : bad));
+  SaveImage empty = test::MakeImage(5, false, false);
+  const struct {
+    const char* name;
+    test::Bytes bytes;
+    mode_t after;
+  } cases[] = {{"ro.sav", test::MakeFileBytes(test::MakeImage(5)), 0644},
+               {"robad.sav", test::MakeFileBytes(bad), 0444},
+               {"roempty.sav", test::MakeFileBytes(empty), 0444},
+               {"roshort.sav", test::Bytes(100), 0444}};
+  for (const auto& c : cases) {
+    const fs::path p = Write(c.name, c.bytes);
     ASSERT_EQ(chmod(p.c_str(), 0444), 0);
     (void)OpenSaveFile(p.string());
     struct stat st {};
     ASSERT_EQ(stat(p.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u) << p;
+    EXPECT_EQ(st.st_mode & 0777, c.after) << p;
   }
 }
 

@@ -53,7 +53,7 @@ TEST_F(Restoring, WritesVersionKeepsOverwritten) {
     EXPECT_FALSE(out.created);
     EXPECT_EQ(test::ReadFile(p), restored);
     ASSERT_TRUE(out.kept.has_value());
-    EXPECT_EQ(test::ReadFile(out.kept->file), now);
+    EXPECT_EQ(test::KeptBytes(*out.kept), now);
 
     // Undoing the restore is one more restore.
     const std::vector<KeptVersion> versions = store.List(p.string()).versions;

@@ -14,6 +14,7 @@
 #include "fixtures.h"
 #include "storage/save_file.h"
 #include "storage/save_guard.h"
+#include "format/crc32.h"
 #include "format/sha256.h"
 #include "storage/version_store.h"
 
@@ -110,7 +111,7 @@ TEST_F(KeptVersions, NewestTwentyBeforeEachSave) {
     const SaveOutcome out = SaveMoney(p, s, money, store);
     ASSERT_TRUE(out.problem.ok()) << out.problem.detail;
     ASSERT_TRUE(out.kept.has_value());
-    EXPECT_EQ(test::ReadFile(out.kept->file), before.back());
+    EXPECT_EQ(test::KeptBytes(*out.kept), before.back());
   }
   const std::vector<KeptVersion> versions = store.List(p.string()).versions;
   ASSERT_EQ(versions.size(), kVersionsKept);
@@ -131,7 +132,7 @@ TEST_F(KeptVersions, NewestTwentyBeforeEachSave) {
   }
   const auto files = std::distance(fs::directory_iterator(fs::path(versions[0].file).parent_path()),
                                    fs::directory_iterator());
-  EXPECT_EQ(files, static_cast<long>(2 * kVersionsKept + 1)) << "20 versions, their checks and the file naming the save";
+  EXPECT_EQ(files, static_cast<long>(kVersionsKept + 1)) << "20 versions, each with its check inside, and the record";
 }
 
 // A summary gives the hero, the time and the money of each present slot.
@@ -278,80 +279,159 @@ TEST_F(KeptVersions, OnlyPruneRemoves) {
   EXPECT_EQ(left.back().slots[0].money, 3u);
 }
 
-// Each way a version can be damaged is shown by List and refused by Read; a
-// store kept before versions carried checks still lists and reads.
-TEST_F(KeptVersions, DamageMarkedOldOnesRead) {
+// Each way a version can be damaged is shown by List and refused by Read.
+TEST_F(KeptVersions, DamageMarked) {
   struct Case {
     const char* name;
     void (*damage)(const fs::path& version);
-    VersionCheck check;
     VersionDamage damage_;
   };
   const Case cases[] = {
-      {"intact", [](const fs::path&) {}, VersionCheck::Verified, VersionDamage::None},
-      {"truncated", [](const fs::path& v) { fs::resize_file(v, 8000); }, VersionCheck::Damaged,
-       VersionDamage::WrongSize},
+      {"intact", [](const fs::path&) {}, VersionDamage::None},
+      {"truncated", [](const fs::path& v) { fs::resize_file(v, 8000); }, VersionDamage::WrongSize},
       {"one_byte_changed",
        [](const fs::path& v) {
          Bytes b = test::ReadFile(v);
-         b[100] ^= 1;
+         b[200] ^= 1;
          test::WriteFile(v, b);
        },
-       VersionCheck::Damaged, VersionDamage::WrongDigest},
-      {"check_missing", [](const fs::path& v) { fs::remove(v.string() + ".sum"); }, VersionCheck::Damaged,
-       VersionDamage::MissingCheck},
-      {"check_garbled", [](const fs::path& v) { test::WriteFile(v.string() + ".sum", Bytes(10, 'x')); },
-       VersionCheck::Damaged, VersionDamage::BadCheck},
+       VersionDamage::WrongDigest},
+      {"header_garbled",
+       [](const fs::path& v) {
+         Bytes b = test::ReadFile(v);
+         b[20] ^= 1;  // the time: no digest covers it, the header's own CRC does
+         test::WriteFile(v, b);
+       },
+       VersionDamage::BadCheck},
+      {"cut_into_the_header", [](const fs::path& v) { fs::resize_file(v, 30); }, VersionDamage::BadCheck},
+      // Another version's file under this one's name.
+      {"renamed",
+       [](const fs::path& v) { fs::rename(v.parent_path() / "000000000001.version", v); }, VersionDamage::BadCheck},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path p = dir / (std::string(c.name) + ".dsv");
     VersionStore store((dir / "state").string());
-    const Bytes older = test::MakeFileBytes(test::MakeImage(74));
-    const Bytes newer = test::MakeFileBytes(test::MakeImage(75));
-    ASSERT_TRUE(store.Keep(p.string(), older).added);
-    const KeepResult kept = store.Keep(p.string(), newer);
+    ASSERT_TRUE(store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(74))).added);
+    ASSERT_TRUE(store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(75))).added);
+    const KeepResult kept = store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(76)));
     ASSERT_TRUE(kept.added);
     c.damage(kept.version->file);
     const std::vector<KeptVersion> list = store.List(p.string()).versions;
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].check, c.check);
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list[0].check, c.damage_ == VersionDamage::None ? VersionCheck::Verified : VersionCheck::Damaged);
     EXPECT_EQ(list[0].damage, c.damage_) << list[0].detail;
     const VersionBytes read = store.Read(list[0]);
     EXPECT_EQ(read.damage, c.damage_);
     EXPECT_EQ(read.bytes.empty(), c.damage_ != VersionDamage::None);
     EXPECT_EQ(list[1].check, VersionCheck::Verified) << "the older one is untouched";
   }
-  // Written before checks: no check beside any version.
-  const fs::path p = dir / "old.dsv";
-  VersionStore store((dir / "old-state").string());
-  const KeepResult kept = store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(76)));
-  fs::remove(kept.version->file + ".sum");
-  const std::vector<KeptVersion> list = store.List(p.string()).versions;
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].check, VersionCheck::Unchecked);
-  EXPECT_EQ(store.Read(list[0]).bytes, test::MakeFileBytes(test::MakeImage(76)));
 }
 
-// A file named far in the future does not decide the next names: they stay
-// valid, in order, and nothing replaces the version before.
-TEST_F(KeptVersions, FutureNameKeepsOrder) {
-  const fs::path p = dir / "future.dsv";
+// Versions kept by older builds: the bytes under their time, the check in
+// NAME.sum beside them. They read as before, as older than every version kept
+// since; one whose check is gone goes back only as a whole save with its
+// checksums right, and a stray check marks nothing else.
+TEST_F(KeptVersions, OlderBuildsVersions) {
+  const fs::path p = dir / "old.dsv";
   VersionStore store((dir / "state").string());
-  const KeepResult first = store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(77)));
-  const fs::path folder = fs::path(first.version->file).parent_path();
-  test::WriteFile(folder / "99991231-235959-999999", test::MakeFileBytes(test::MakeImage(78)));
-  for (int i = 0; i < 3; ++i) {
-    SaveImage image = test::MakeImage(79);
+  // The save's folder, as an older build made it.
+  const KeepResult made = store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(89)));
+  ASSERT_TRUE(made.added) << made.error;
+  ASSERT_TRUE(store.Forget(*made.version).empty());
+  const fs::path folder = fs::path(made.version->file).parent_path();
+  auto legacy = [&](const std::string& name, const Bytes& bytes, bool check) {
+    test::WriteFile(folder / name, bytes);
+    if (check) {
+      const std::string sum = "size " + std::to_string(bytes.size()) + "\nsha256 " + Sha256Hex(bytes) + "\n";
+      test::WriteFile(folder / (name + ".sum"), Bytes(sum.begin(), sum.end()));
+    }
+  };
+  const Bytes good = test::MakeFileBytes(test::MakeImage(91));
+  Bytes flipped = test::MakeFileBytes(test::MakeImage(92));
+  flipped[kSlotAreaFileOffset + 300] ^= 1;
+  const Bytes cut(good.begin(), good.begin() + 4000);
+  // Oldest first by name; one of them named far in the future.
+  legacy("20240101-000000-000001", cut, false);
+  legacy("20240101-000000-000002", flipped, false);
+  legacy("20240101-000000-000003", good, false);
+  legacy("20240101-000000-000004", good, true);
+  legacy("99991231-235959-999999", good, true);
+  // The check of a version that is gone, newer than the unchecked ones.
+  test::WriteFile(folder / "20240101-000000-000005.sum", Bytes(10, 'x'));
+  const KeepResult kept = store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(90)));
+  ASSERT_TRUE(kept.added) << kept.error;
+
+  const VersionList list = store.List(p.string());
+  ASSERT_TRUE(list.ok()) << list.damage;
+  ASSERT_EQ(list.versions.size(), 6u);
+  EXPECT_EQ(list.versions[0].file, kept.version->file) << "kept since: newer than every older build's";
+  EXPECT_EQ(fs::path(list.versions[1].file).filename(), "99991231-235959-999999");
+  const struct {
+    std::size_t index;
+    VersionCheck check;
+    VersionDamage damage;
+  } want[] = {{1, VersionCheck::Verified, VersionDamage::None},
+              {2, VersionCheck::Verified, VersionDamage::None},
+              {3, VersionCheck::Unchecked, VersionDamage::None},
+              {4, VersionCheck::Damaged, VersionDamage::MissingCheck},
+              {5, VersionCheck::Damaged, VersionDamage::MissingCheck}};
+  for (const auto& w : want) {
+    SCOPED_TRACE(list.versions[w.index].file);
+    EXPECT_EQ(list.versions[w.index].check, w.check);
+    EXPECT_EQ(list.versions[w.index].damage, w.damage) << list.versions[w.index].detail;
+    const VersionBytes read = store.Read(list.versions[w.index]);
+    EXPECT_EQ(read.damage, w.damage);
+    if (w.damage == VersionDamage::None) {
+      EXPECT_EQ(read.bytes, good);
+    }
+  }
+  // Pruning takes the oldest first, the older builds' among them.
+  for (int i = 0; i + 1 < static_cast<int>(kVersionsKept); ++i) {
+    SaveImage image = test::MakeImage(93);
     WriteMoney(image.Slot(0), static_cast<std::uint32_t>(i));
     ASSERT_TRUE(store.Keep(p.string(), test::MakeFileBytes(image)).added);
   }
+  store.Prune(p.string());
+  const std::vector<KeptVersion> left = store.List(p.string()).versions;
+  ASSERT_EQ(left.size(), kVersionsKept);
+  EXPECT_EQ(left.back().file, kept.version->file);
+  EXPECT_FALSE(fs::exists(folder / "20240101-000000-000004.sum")) << "a pruned version's check goes with it";
+}
+
+// The store's sequence orders and prunes, whatever the clock said when each
+// was kept: here a version kept with the clock a year ahead, one a year back.
+TEST_F(KeptVersions, SequenceNotClockOrders) {
+  const fs::path p = dir / "clock.dsv";
+  VersionStore store((dir / "state").string());
+  std::vector<KeptVersion> kept;
+  for (std::uint32_t money = 0; money < 3; ++money) {
+    SaveImage image = test::MakeImage(94);
+    WriteMoney(image.Slot(0), money);
+    const KeepResult k = store.Keep(p.string(), test::MakeFileBytes(image));
+    ASSERT_TRUE(k.added) << k.error;
+    kept.push_back(*k.version);
+  }
+  // Rewrites the time in a version's header (its CRC with it).
+  auto setTime = [](const std::string& file, std::int64_t shiftSeconds) {
+    Bytes b = test::ReadFile(file);
+    std::uint64_t us = 0;
+    for (int k = 8; k-- > 0;) us = (us << 8) | b[16 + k];
+    us += static_cast<std::uint64_t>(shiftSeconds * 1'000'000);
+    for (int k = 0; k < 8; ++k) b[16 + k] = static_cast<std::uint8_t>(us >> (8 * k));
+    const std::uint32_t crc = Crc32(std::span(b.data(), 64));
+    for (int k = 0; k < 4; ++k) b[64 + k] = static_cast<std::uint8_t>(crc >> (8 * k));
+    test::WriteFile(file, b);
+  };
+  setTime(kept[0].file, 365 * 86400);
+  setTime(kept[2].file, -365 * 86400);
   const std::vector<KeptVersion> list = store.List(p.string()).versions;
-  ASSERT_EQ(list.size(), 5u);
-  EXPECT_EQ(list[0].slots[0].money, 2u);
-  EXPECT_EQ(list[2].slots[0].money, 0u);
-  EXPECT_EQ(list[3].file, first.version->file);
-  EXPECT_EQ(fs::path(list[4].file).filename(), "99991231-235959-999999") << "listed last, as the oldest";
+  ASSERT_EQ(list.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(list[i].slots[0].money, 2 - i);
+    EXPECT_EQ(list[i].check, VersionCheck::Verified) << list[i].detail;
+  }
+  EXPECT_GT(list[2].time, list[0].time) << "the times shown are those the clock gave";
 }
 
 // A save reached through a linked folder and then deleted keeps its history.
@@ -381,18 +461,112 @@ TEST_F(KeptVersions, UnreadableStoreSaysSo) {
   ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
 }
 
-// An empty record naming the save is reported as damage.
-TEST_F(KeptVersions, EmptyRecordIsDamage) {
-  const fs::path p = dir / "emptyrecord.dsv";
+// Damage to the store itself is said, with the versions still listed where
+// the folder is the save's, and the next keep mends it in the same folder:
+// never a second folder that splits the history. A folder (or the store's)
+// that is not one stops the keep.
+TEST_F(KeptVersions, StoreDamageSaidAndMended) {
+  struct Case {
+    const char* name;
+    void (*damage)(const fs::path& root, const fs::path& folder);
+    StoreDamage kind;
+    bool mended;  // the next keep goes on in the same folder
+  };
+  const Case cases[] = {
+      // A crash as the first save wrote its record.
+      {"record_empty", [](const fs::path&, const fs::path& f) { test::WriteFile(f / "path", Bytes{}); },
+       StoreDamage::RecordEmpty, true},
+      {"record_removed", [](const fs::path&, const fs::path& f) { fs::remove(f / "path"); },
+       StoreDamage::RecordMissing, true},
+      {"record_rewritten",
+       [](const fs::path&, const fs::path& f) {
+         const std::string other = "/somewhere/else.dsv\n";
+         test::WriteFile(f / "path", Bytes(other.begin(), other.end()));
+       },
+       StoreDamage::RecordWrong, true},
+      {"folder_is_a_file",
+       [](const fs::path&, const fs::path& f) {
+         fs::remove_all(f);
+         test::WriteFile(f, Bytes(4));
+       },
+       StoreDamage::NotAFolder, false},
+      {"folder_is_a_link",
+       [](const fs::path& root, const fs::path& f) {
+         fs::rename(f, root.parent_path() / "moved");
+         fs::create_directory_symlink(root.parent_path() / "moved", f);
+       },
+       StoreDamage::NotAFolder, false},
+      {"root_dangling",
+       [](const fs::path& root, const fs::path&) {
+         fs::rename(root, root.parent_path() / "gone");
+         fs::create_directory_symlink(root.parent_path() / "nowhere", root);
+       },
+       StoreDamage::NotAFolder, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path base = dir / c.name;
+    const fs::path root = base / "kestrowmanda";
+    const fs::path p = dir / (std::string(c.name) + ".dsv");
+    VersionStore store(root.string());
+    const KeepResult first = store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(82)));
+    ASSERT_TRUE(first.added) << first.error;
+    const fs::path folder = fs::path(first.version->file).parent_path();
+    c.damage(root, folder);
+
+    const VersionList list = store.List(p.string());
+    EXPECT_FALSE(list.ok());
+    EXPECT_EQ(list.damageKind, c.kind) << list.damage;
+    EXPECT_EQ(list.mendedByKeep(), c.mended);
+    EXPECT_EQ(list.versions.size(), c.mended ? 1u : 0u);
+
+    const KeepResult next = store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(83)));
+    EXPECT_EQ(next.version.has_value(), c.mended) << next.error;
+    if (next.version) {
+      EXPECT_EQ(fs::path(next.version->file).parent_path(), folder);
+    }
+    std::vector<fs::path> folders;
+    if (fs::is_directory(root))
+      for (const auto& e : fs::directory_iterator(root)) folders.push_back(e.path());
+    EXPECT_LE(folders.size(), 1u) << "a second folder splits the history";
+    if (c.mended) {
+      const VersionList after = store.List(p.string());
+      EXPECT_TRUE(after.ok()) << after.damage;
+      EXPECT_EQ(after.versions.size(), 2u);
+    }
+  }
+}
+
+// A version removed after it was listed (another program pruned it while
+// the list was shown) is gone, not damaged; one that cannot be read says so.
+TEST_F(KeptVersions, GoneAndUnreadableToldApart) {
+  const fs::path p = dir / "gone.dsv";
   VersionStore store((dir / "state").string());
-  const KeepResult kept = store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(82)));
-  const fs::path folder = fs::path(kept.version->file).parent_path();
-  test::WriteFile(folder / "path", Bytes{});
-  const VersionList list = store.List(p.string());
-  EXPECT_FALSE(list.ok());
-  EXPECT_NE(list.damage.find("empty"), std::string::npos) << list.damage;
-  EXPECT_FALSE(store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(83))).version.has_value())
-      << "a second folder would split the history";
+  const KeepResult kept = store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(86)));
+  ASSERT_TRUE(kept.added);
+  const KeptVersion listed = store.List(p.string()).versions.at(0);
+  fs::remove(listed.file);
+  EXPECT_EQ(store.Read(listed).damage, VersionDamage::Gone);
+  EXPECT_EQ(RestoreVersion(p.string(), store, listed, RestoreRequest{}).problem.error, FileError::VersionGone);
+  EXPECT_FALSE(fs::exists(p));
+  EXPECT_TRUE(store.List(p.string()).versions.empty());
+  fs::create_directory(listed.file);  // opens, but reads fail
+  EXPECT_EQ(store.Read(listed).damage, VersionDamage::Unreadable);
+  EXPECT_EQ(RestoreVersion(p.string(), store, listed, RestoreRequest{}).problem.error, FileError::VersionUnreadable);
+}
+
+// The store's own files are never taken for a save to write into.
+TEST_F(KeptVersions, HoldsItsOwnFiles) {
+  const fs::path p = dir / "own.dsv";
+  fs::create_directories(dir / "real-state");
+  fs::create_directory_symlink(dir / "real-state", dir / "state");
+  VersionStore store((dir / "state").string());
+  const KeepResult kept = store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(87)));
+  ASSERT_TRUE(kept.added);
+  EXPECT_TRUE(store.Holds(kept.version->file));
+  EXPECT_TRUE(store.Holds((dir / "real-state" / fs::path(kept.version->file).lexically_relative(dir / "state")).string()));
+  EXPECT_FALSE(store.Holds(p.string()));
+  EXPECT_FALSE(store.Holds((dir / "state-other" / "x.dsv").string()));
 }
 
 // The check's digest is SHA-256 itself: the published vectors, one of them

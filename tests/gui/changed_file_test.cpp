@@ -1,6 +1,9 @@
 // Saving into a file that changed after it was opened, kept versions and
 // putting one back, through the window: each case checks the whole file.
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QAction>
 #include <QTabWidget>
@@ -42,6 +45,12 @@ void EditMoneyAndSave(Window& w, const QString& money) {
   TypeIntoBox(w.get<TMyEdit>("edtSt0"), money);
   w.prompts.answers.push_back(true);
   Trigger(w, "menuSave");
+}
+
+// Another program's bytes written in place: `file` with one byte changed.
+Bytes Changed(Bytes file, std::size_t at, std::uint8_t by = 0x5A) {
+  file[at] ^= by;
+  return file;
 }
 
 }  // namespace
@@ -232,6 +241,96 @@ class ChangedFileTest : public QObject {
     CheckFile(save, theirs);
   }
 
+  // 上書き保存 covers the bytes the question was about: what changes while
+  // it is open asks again, naming only that, and キャンセル then writes nothing.
+  void consentCoversOnlyWhatWasAsked_data() {
+    QTest::addColumn<bool>("units");             // ユニットデータ100% ticked: the save writes the common block
+    QTest::addColumn<int>("laterAt");            // the byte (from B) they change while the question is open
+    QTest::addColumn<QString>("namedAgain");
+    QTest::newRow("common block") << true << int(kCommonFileOffset + kEventFlagsOffset) << "（共通データ）";
+    QTest::newRow("the same slot again") << false << int(kSlotAreaFileOffset + kHoursOffset) << "（セーブ1）";
+  }
+  void consentCoversOnlyWhatWasAsked() {
+    QFETCH(bool, units);
+    QFETCH(int, laterAt);
+    QFETCH(QString, namedAgain);
+    OpenWindow session(SettledImage(31));
+    auto& [save, w] = session;
+    const Bytes first = Changed(save.bytes, save.offset + kSlotAreaFileOffset + kActionsOffset);
+    const Bytes second = Changed(first, save.offset + static_cast<std::size_t>(laterAt), 0x21);
+    kestrow::test::WriteFile(save.path, first);
+    if (units) Trigger(w, "menuEvent1");
+    w.prompts.buttonsChosen = {kOverwrite};
+    w.prompts.whileAsked.push_back([&] { kestrow::test::WriteFile(save.path, second); });
+    EditMoneyAndSave(w, QStringLiteral("1234"));
+
+    QCOMPARE(w.prompts.choices.size(), std::size_t{2});
+    QVERIFY2(w.prompts.choices[0].text.contains(QStringLiteral("（セーブ1）")), qPrintable(w.prompts.choices[0].text));
+    QVERIFY2(w.prompts.choices[1].text.contains(namedAgain), qPrintable(w.prompts.choices[1].text));
+    QCOMPARE(w.prompts.choices[1].defaultButton, kCancel);
+    CheckFile(save, second);
+    QVERIFY(w.prompts.reports.empty());
+  }
+
+  // The header is never written, so its change is never asked about (and
+  // never called lost); a header that names another game now is refused.
+  void headerChanges() {
+    OpenWindow session(SettledImage(32));
+    auto& [save, w] = session;
+    const Bytes theirs = Changed(save.bytes, save.offset + 4);  // between the game's letters
+    kestrow::test::WriteFile(save.path, theirs);
+    EditMoneyAndSave(w, QStringLiteral("1234"));
+    QVERIFY(w.prompts.choices.empty());
+    QVERIFY(w.prompts.reports.empty());
+    const Bytes saved = save.Read();
+    QCOMPARE(saved[save.offset + 4], theirs[save.offset + 4]);
+    QCOMPARE(ReadMoney(ImageFromFile(saved, save.offset).Slot(0)), 1234u);
+
+    const Bytes otherGame = Changed(saved, save.offset + kHeaderLetters[0].index, 0x20);
+    kestrow::test::WriteFile(save.path, otherGame);
+    EditMoneyAndSave(w, QStringLiteral("99"));
+    QVERIFY(w.prompts.choices.empty());  // never offered 上書き保存
+    QCOMPARE(w.prompts.reports.size(), std::size_t{1});
+    QVERIFY2(w.prompts.reports[0].text.startsWith(Text(texts::kMsgFileChanged)), qPrintable(w.prompts.reports[0].text));
+    CheckFile(save, otherGame);
+  }
+
+  // A save answered キャンセル at 上書き確認 leaves nothing behind: a
+  // completion command ticked then, and unticked before the next save, is not
+  // written by it.
+  void cancelledSaveLeavesNoCompletion_data() {
+    QTest::addColumn<QByteArray>("ticked");
+    QTest::addColumn<int>("from");  // the bytes (from B) it would set
+    QTest::addColumn<int>("size");
+    QTest::newRow("スキルデータ全表示") << QByteArray("menuEvent4") << int(kSlotAreaFileOffset + kSkillDisplayOffset)
+                                   << int(kSkillDisplaySize);
+    QTest::newRow("ユニットデータ100%") << QByteArray("menuEvent1") << int(kCommonFileOffset + kUnitFlagsOffset)
+                                    << int(kUnitFlagsSize);
+  }
+  void cancelledSaveLeavesNoCompletion() {
+    QFETCH(QByteArray, ticked);
+    QFETCH(int, from);
+    QFETCH(int, size);
+    OpenWindow session(SettledImage(33));
+    auto& [save, w] = session;
+    kestrow::test::WriteFile(save.path, Changed(save.bytes, save.offset + kSlotAreaFileOffset + kActionsOffset));
+    Trigger(w, ticked.constData());
+    w.prompts.buttonsChosen = {kCancel};
+    EditMoneyAndSave(w, QStringLiteral("1234"));
+    QCOMPARE(w.prompts.choices.size(), std::size_t{1});
+    Trigger(w, ticked.constData());  // unticked
+    // A later save that writes the common block for another command.
+    Trigger(w, "menuEvent2");
+    w.prompts.buttonsChosen = {kOverwrite};
+    QVERIFY(SaveAnsweringYes(w));
+    QCOMPARE(w.prompts.choices.size(), std::size_t{2});
+    const Bytes saved = save.Read();
+    const auto at = static_cast<std::ptrdiff_t>(save.offset + static_cast<std::size_t>(from));
+    QVERIFY2(std::equal(saved.begin() + at, saved.begin() + at + size, save.bytes.begin() + at),
+             "a cancelled save's completion command was written");
+    QCOMPARE(saved[save.offset + kCommonFileOffset + kCostumeFlagsOffset], std::uint8_t{0xFF});
+  }
+
   // The window's restore keeps the current file even with 保存前のデータを保管する
   // unticked, asks before writing into a file that replaced the opened one,
   // and makes a deleted save anew.
@@ -269,6 +368,53 @@ class ChangedFileTest : public QObject {
     QVERIFY(w.prompts.reports.empty());
     QVERIFY(std::filesystem::exists(save.path));
     QCOMPARE(kestrow::test::ReadFile(save.path), other);
+  }
+
+  // No version of the file as it is can be kept (here: a file-size limit the
+  // 16 KiB file is over, the 8 KiB version under): the window asks whether to
+  // restore without keeping, naming what would be lost, and asks again when
+  // another program changes the file while that question is open.
+  void restoreWithoutKeeping() {
+    OpenWindow session(SettledImage(34));
+    auto& [save, w] = session;
+    EditMoneyAndSave(w, QStringLiteral("1000"));  // keeps the original as a version
+    SaveImage grown = ImageFromFile(save.Read(), save.offset);
+    WriteMoney(grown.Slot(0), 4321);
+    UpdateSlotCrc(grown.Slot(0));
+    const Bytes big = kestrow::test::MakeFileBytes(grown, 16384, save.offset);
+    kestrow::test::WriteFile(save.path, big);  // in place: the same file, grown
+    const Bytes bigger = Changed(big, save.offset + kSlotAreaFileOffset + kActionsOffset);
+
+    struct rlimit before {};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = before;
+    limit.rlim_cur = 12288;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    // キャンセル: nothing written.
+    w.prompts.versionsChosen = {std::size_t{0}, std::size_t{0}};
+    Trigger(w, "menuRestore");
+    QCOMPARE(w.prompts.choices.size(), std::size_t{1});
+    const auto asked = w.prompts.choices[0];
+    QCOMPARE(asked.buttons, (QStringList{QStringLiteral("保管せずに戻す"), QStringLiteral("キャンセル")}));
+    QCOMPARE(asked.defaultButton, 1);
+    QVERIFY2(asked.text.contains(QStringLiteral("セーブ1：")), qPrintable(asked.text));
+    QVERIFY2(asked.text.contains(QStringLiteral("所持金 4321")), qPrintable(asked.text));
+    CheckFile(save, big);
+    // 保管せずに戻す, but their write while it is open asks again, naming it.
+    w.prompts.buttonsChosen = {0, 0};
+    w.prompts.whileAsked.push_back([&] {
+      setrlimit(RLIMIT_FSIZE, &before);  // the other program has no such limit
+      kestrow::test::WriteFile(save.path, bigger);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    Trigger(w, "menuRestore");
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(w.prompts.choices.size(), std::size_t{3});
+    QVERIFY(w.prompts.reports.empty());
+    CheckFile(save, save.bytes);  // the version: the file as first opened
+    QCOMPARE(w.get<TMyEdit>("edtSt0")->text(), QString::number(ReadMoney(save.image.Slot(0))));
   }
 
   // Turned off, no version is kept, and the choice outlives the window.

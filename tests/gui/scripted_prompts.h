@@ -43,6 +43,12 @@ class ScriptedPrompts : public Prompts {
   int Ask(const QString& caption, const QString& text, const QStringList& buttons, int defaultButton,
           Icon icon) override {
     choices.push_back({caption, text, icon, buttons, defaultButton});
+    // What happens elsewhere while the question is open (another program writing the file).
+    if (!whileAsked.empty()) {
+      const std::function<void()> happen = std::move(whileAsked.front());
+      whileAsked.pop_front();
+      if (happen) happen();
+    }
     if (onAsk) return onAsk(choices.back());
     if (buttonsChosen.empty()) return defaultButton;
     const int chosen = buttonsChosen.front();
@@ -75,6 +81,7 @@ class ScriptedPrompts : public Prompts {
   std::vector<Shown> reports;
   std::vector<Shown> questions;
   std::deque<int> buttonsChosen;              // empty: the default button
+  std::deque<std::function<void()>> whileAsked;  // run while the next Ask is open
   std::vector<Choice> choices;
   std::deque<std::optional<std::size_t>> versionsChosen;  // nothing: Cancel
   std::vector<VersionList> versionLists;

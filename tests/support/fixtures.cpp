@@ -88,4 +88,6 @@ std::string DiffRanges(const Bytes& a, const Bytes& b) {
   return out.str();
 }
 
+Bytes KeptBytes(const KeptVersion& version, FileOps& ops) { return VersionStore("", ops).Read(version).bytes; }
+
 }  // namespace kestrow::test

@@ -8,6 +8,7 @@
 
 #include "format/file_layout.h"
 #include "format/save_image.h"
+#include "storage/version_store.h"
 
 namespace kestrow::test {
 
@@ -27,6 +28,9 @@ Bytes MakeFileBytes(const SaveImage& image, std::size_t fileSize = 8192, std::si
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadFile(const std::filesystem::path& path);
+// The bytes a kept version holds, read through the store (its file starts
+// with a header); empty when it cannot be read or does not match its check.
+Bytes KeptBytes(const KeptVersion& version, FileOps& ops = DefaultFileOps());
 
 // A fresh directory under the system's temporary directory, removed with its contents.
 class TempDir {

@@ -7,6 +7,11 @@
 //   KESTROW_SHIM_PAUSE_MS    on the tool's first open of that file for
 //                            writing (O_RDWR, after it has read it), create
 //                            KESTROW_SHIM_MARK when set, then sleep this long
+//   KESTROW_SHIM_KEEP_PAUSE_MS
+//                            on the tool's first rename (the version store
+//                            putting the kept version in place, between its
+//                            read and its write of the file), create
+//                            KESTROW_SHIM_MARK when set, then sleep this long
 //   KESTROW_SHIM_KILL_WRITE  k: the k-th pwrite into that file (counted from
 //                            1) writes only its first KESTROW_SHIM_KILL_BYTES
 //                            bytes (0 when unset), then the process is SIGKILLed
@@ -44,6 +49,7 @@ F Next(const char* name) {
 }
 
 std::atomic<bool> paused{false};
+std::atomic<bool> keepPaused{false};
 std::atomic<long> writes{0};
 
 void SleepMs(long ms) {
@@ -63,6 +69,22 @@ void BeforeOpen(const char* path, int flags) {
     const int fd = realOpen(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) close(fd);
   }
+  SleepMs(ms);
+}
+
+void Mark() {
+  if (const char* mark = Env("KESTROW_SHIM_MARK")) {
+    using OpenFn = int (*)(const char*, int, ...);
+    static const OpenFn realOpen = Next<OpenFn>("open");
+    const int fd = realOpen(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) close(fd);
+  }
+}
+
+void BeforeRename() {
+  const long ms = EnvNumber("KESTROW_SHIM_KEEP_PAUSE_MS", 0);
+  if (ms <= 0 || keepPaused.exchange(true)) return;
+  Mark();
   SleepMs(ms);
 }
 
@@ -136,5 +158,19 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
 }
 
 ssize_t pwrite64(int fd, const void* buf, size_t n, off_t offset) { return pwrite(fd, buf, n, offset); }
+
+int rename(const char* from, const char* to) {
+  BeforeRename();
+  using Fn = int (*)(const char*, const char*);
+  static const Fn real = Next<Fn>("rename");
+  return real(from, to);
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  BeforeRename();
+  using Fn = int (*)(int, const char*, int, const char*);
+  static const Fn real = Next<Fn>("renameat");
+  return real(fromDir, from, toDir, to);
+}
 
 }  // extern "C"

@@ -16,7 +16,7 @@ export class CharacterPage {
   constructor(core: Core, tables: Tables, T: Texts) {
     this.element = el("div", { class: "page character-page" });
 
-    this.grid = new ValueGrid(core, T.TabCharacter.trim(), ["", T.StatusValueHeader]);
+    this.grid = new ValueGrid(core, T.AccStatusGrid, ["", T.StatusValueHeader]);
     this.grid.setRows(tables.status);
 
     const charaId = newId("chara");

@@ -8,9 +8,11 @@ export type * from "./core_api";
 export { Box } from "./core_api";
 
 type Factory = (options?: object) => Promise<Core>;
+// The core module's name, by its contents, written in by the build.
+declare const KESTROW_CORE_MODULE: string;
 
 export async function loadCore(): Promise<Core> {
-  const url = new URL("./kestrow_core.js", import.meta.url).href;
+  const url = new URL(KESTROW_CORE_MODULE, import.meta.url).href;
   const module = (await import(/* @vite-ignore */ url)) as { default: Factory };
   return module.default();
 }

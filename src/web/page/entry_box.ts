@@ -12,7 +12,7 @@ export class EntryBox {
       type: "text", inputmode: "numeric", autocomplete: "off", maxlength: digits, "aria-label": label,
       value: "0", class: "entry",
     });
-    digitsOnly(this.input);
+    digitsOnly(this.input, core);
     this.input.addEventListener("input", () => this.applyRule());
     this.input.addEventListener("dblclick", () => this.input.select());
   }

@@ -19,42 +19,67 @@ interface PickerWindow {
 
 interface HandleItem { getAsFileSystemHandle?: () => Promise<FileSystemHandle | null> }
 
-export async function readHandle(handle: FileSystemFileHandle): Promise<OpenedFile> {
-  const file = await handle.getFile();
+// Which sizes can be saves, from the core; set once at start.
+let sizeQualifies: (size: number) => boolean = () => true;
+export function setSizeRule(rule: (size: number) => boolean): void { sizeQualifies = rule; }
+
+// A file of a size no save has is not read at all (a 2 GiB file would hold
+// the tab for a minute): its bytes are empty, which the core refuses as it
+// would refuse the whole file.
+async function readFile(file: File, handle: FileSystemFileHandle | null): Promise<OpenedFile> {
+  if (!sizeQualifies(file.size)) return { name: file.name, bytes: new Uint8Array(0), handle };
   return { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()), handle };
+}
+
+export async function readHandle(handle: FileSystemFileHandle): Promise<OpenedFile> {
+  return readFile(await handle.getFile(), handle);
+}
+
+// What an open gives: the file, nothing (cancelled, or nothing usable), or a
+// file that could not be read.
+export type Opening = OpenedFile | null | "unreadable";
+
+async function opening(read: () => Promise<OpenedFile | null>): Promise<Opening> {
+  try {
+    return await read();
+  } catch (e) {
+    if (e instanceof DOMException && e.name === "AbortError") return null;
+    return "unreadable";
+  }
 }
 
 // The window's open dialog filter, "name|*.sav;*.dsv;*nsd", as the endings a
 // browser's picker takes (it knows no "*nsd", so that one becomes ".nsd").
+// The description says what the picker takes: "(*.sav;*.dsv;*.nsd)".
 function filterEndings(filter: string): { name: string; endings: string[] } {
-  const [name, patterns = ""] = filter.split("|");
-  return { name, endings: patterns.split(";").map((p) => p.replace(/^\*\.?/, ".")) };
+  const [caption, patterns = ""] = filter.split("|");
+  const endings = patterns.split(";").map((p) => p.replace(/^\*\.?/, "."));
+  const name = `${caption.replace(/\(.*\)$/, "")}(${endings.map((e) => `*${e}`).join(";")})`;
+  return { name, endings };
 }
 
 // The open dialog's filter, with every other file still choosable: what is
 // opened is decided by its size and contents, as on the desktop.
-export async function pickFile(filter: string): Promise<OpenedFile | null> {
+export async function pickFile(filter: string): Promise<Opening> {
   const { name, endings } = filterEndings(filter);
   const w = window as unknown as PickerWindow;
   if (w.showOpenFilePicker) {
-    try {
-      const [handle] = await w.showOpenFilePicker({
+    const picker = w.showOpenFilePicker;
+    return opening(async () => {
+      const [handle] = await picker({
         types: [{ description: name, accept: { "application/octet-stream": endings } }],
         multiple: false,
       });
-      return await readHandle(handle);
-    } catch (e) {
-      if (e instanceof DOMException && e.name === "AbortError") return null;
-      throw e;
-    }
+      return readHandle(handle);
+    });
   }
   return new Promise((resolve) => {
     const input = document.createElement("input");
     input.type = "file";
     input.accept = endings.join(",");
-    input.addEventListener("change", async () => {
+    input.addEventListener("change", () => {
       const file = input.files?.[0];
-      resolve(file ? { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()), handle: null } : null);
+      void opening(async () => (file ? readFile(file, null) : null)).then(resolve);
     });
     input.addEventListener("cancel", () => resolve(null));
     input.click();
@@ -70,22 +95,24 @@ export function droppedItem(data: DataTransfer | null): DataTransferItem | null 
   return items[0];
 }
 
-export async function readDropped(item: DataTransferItem): Promise<OpenedFile | null> {
+export async function readDropped(item: DataTransferItem): Promise<Opening> {
   const asHandle = (item as unknown as HandleItem).getAsFileSystemHandle;
   const file = item.getAsFile();
   const pending = asHandle ? asHandle.call(item) : Promise.resolve(null);
   const handle = await pending.catch(() => null);
   if (handle) {
     if (handle.kind !== "file") return null;
-    return readHandle(handle as FileSystemFileHandle);
+    return opening(() => readHandle(handle as FileSystemFileHandle));
   }
   if (!file) return null;
   // A folder comes as a File that cannot be read.
-  try {
-    return { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()), handle: null };
-  } catch {
-    return null;
-  }
+  return opening(() => readFile(file, null)).then((o) => (o === "unreadable" ? null : o));
+}
+
+// Whether a drop carries no file at all (WebKitGTK hands a dropped file over
+// as its address only): the page then says where to open it instead.
+export function carriesNoFile(data: DataTransfer | null): boolean {
+  return !!data && ![...data.items].some((i) => i.kind === "file") && data.files.length === 0;
 }
 
 // Whether the page may write through the handle; asks the user where the

@@ -21,13 +21,13 @@ export class ItemPage {
     this.element = el("div", { class: "page item-page" });
     const box = (tag: Box, label: string) =>
       new EntryBox(core, tag, tables.entryBoxDigits[tag], label, category);
-    // The minutes box has no caption of its own: it is named 分.
+    // Boxes without a caption of their own carry the window's accessible names.
     this.boxes = [
       box(Box.Money, labelName(T.LblStatus1)),
       box(Box.Hours, labelName(T.LblStatus2)),
-      box(Box.Minutes, T.WebMinutesName),
+      box(Box.Minutes, T.AccMinutes),
       box(Box.Actions, labelName(T.LblStatus5)),
-      box(Box.BulkCount, T.Grp6),
+      box(Box.BulkCount, T.AccBulkCount),
     ];
     const labelled = (text: string, input: HTMLInputElement) => {
       const id = newId("box");
@@ -39,7 +39,7 @@ export class ItemPage {
     this.editCharaName = el("input", {
       type: "text", id: nameId, readonly: true, class: "name", tabindex: -1, "aria-label": labelName(T.LblStatus4),
     });
-    this.btnRename = el("button", { type: "button", "aria-label": T.RenameCaption, class: "rename" }, "...");
+    this.btnRename = el("button", { type: "button", "aria-label": T.AccRename, class: "rename" }, "...");
     const grp4 = group(T.Grp4,
       el("div", { class: "row" }, labelled(T.LblStatus1, this.boxes[Box.Money].input), this.boxes[Box.Money].input),
       el("div", { class: "row" }, labelled(T.LblStatus2, this.boxes[Box.Hours].input), this.boxes[Box.Hours].input,
@@ -47,7 +47,8 @@ export class ItemPage {
       el("div", { class: "row" }, el("label", { for: nameId }, T.LblStatus4), this.editCharaName, this.btnRename),
       el("div", { class: "row" }, labelled(T.LblStatus5, this.boxes[Box.Actions].input), this.boxes[Box.Actions].input));
 
-    this.clstMember = el("div", { class: "members", role: "group", "aria-label": T.Grp5 });
+    // The fieldset is the party list's one group.
+    this.clstMember = el("div", { class: "members" });
     tables.characterNames.forEach((n) => {
       const id = newId("member");
       const check = el("input", { type: "checkbox", id });
@@ -63,7 +64,7 @@ export class ItemPage {
     const catId = newId("category");
     this.cmbItemSet = el("select", { id: catId, "aria-label": labelName(T.LblItemSet) });
     tables.categories.forEach((c, i) => this.cmbItemSet.append(el("option", { value: i }, c.label)));
-    this.grid = new ValueGrid(core, T.TabItems.trim(), [T.ItemNameHeader, T.ItemCountHeader]);
+    this.grid = new ValueGrid(core, T.AccItemGrid, [T.ItemNameHeader, T.ItemCountHeader]);
 
     this.element.append(
       el("div", { class: "column" }, grp4, grp5, grp6),

@@ -11,7 +11,8 @@ import { CharacterPage } from "./character_page";
 import { ask, dialogOpen, report } from "./dialogs";
 import { commandName, el, setEnabled } from "./dom";
 import {
-  download, droppedItem, mayWrite, type OpenedFile, pickFile, readDropped, readHandle, writeInPlace,
+  carriesNoFile, download, droppedItem, mayWrite, type OpenedFile, type Opening, pickFile, readDropped, readHandle,
+  setSizeRule, writeInPlace,
 } from "./file_access";
 import { ItemPage } from "./item_page";
 import { type Command, MenuBar } from "./menus";
@@ -19,7 +20,7 @@ import { renameDialog } from "./rename_dialog";
 import { restoreDialog, versionTime } from "./restore_dialog";
 import {
   fileRecord, type Kept, keepVersion, type KeptFile, knownBytes, listVersions, persistent, readVersion,
-  settleVersions, StoreError,
+  setHasher, settleVersions, StoreError,
 } from "./versions";
 
 const kKeepVersionsKey = "keepVersions";
@@ -39,6 +40,7 @@ export class MainWindow {
   private heroName: number[];
   private queue: Promise<void> = Promise.resolve();
   private pending = 0;
+  private unsaved = false;
 
   private menu!: MenuBar;
   private menuOpen!: Command;
@@ -64,6 +66,8 @@ export class MainWindow {
     this.verdicts = core.saveVerdicts();
     this.codes = core.versionCodes();
     this.session = new core.SaveSession();
+    setSizeRule((size) => core.fileSizeQualifies(size));
+    setHasher((bytes) => core.sha256(bytes));
     this.heroName = new Array(tables.heroNameLength).fill(0);
     this.element = el("div", { class: "window" });
     this.chara = new CharacterPage(core, tables, T);
@@ -83,6 +87,7 @@ export class MainWindow {
     const file = this.menu.addMenu(T.MenuFile);
     this.menuOpen = file(T.MenuOpen, { shortcut: "Control+O" }, () => void this.menuOpenClick());
     this.menuSave = file(T.MenuSave, { shortcut: "Control+S" }, () => void this.menuSaveClick());
+    this.menu.addSeparator(0);
     this.menuKeepVersions = file(T.MenuKeepVersions, { checkable: true }, () =>
       localStorage.setItem(kKeepVersionsKey, String(this.menuKeepVersions.checked)));
     this.menuKeepVersions.checked = localStorage.getItem(kKeepVersionsKey) !== "false";
@@ -97,7 +102,7 @@ export class MainWindow {
       slots(c, { checkable: true }, () => this.menuSelSavClick(i + 1)));
     const other = this.menu.addMenu(T.MenuOther);
     this.menuEvent = [T.MenuEvent1, T.MenuEvent2, T.MenuEvent3, T.MenuEvent4].map((c) =>
-      other(c, { checkable: true }));
+      other(c, { checkable: true }, () => this.edited()));
   }
 
   private createTabs(): void {
@@ -143,13 +148,23 @@ export class MainWindow {
     // The menu shortcuts work wherever the focus is; a disabled command's key
     // does nothing, and never reaches the browser (Ctrl+R would reload the page
     // and drop every edit).
+    // While a dialog is up the key does nothing, and still never reaches the browser.
     document.addEventListener("keydown", (e) => {
-      if (!e.ctrlKey || e.altKey || e.shiftKey || e.metaKey || dialogOpen()) return;
+      if (!e.ctrlKey || e.altKey || e.shiftKey || e.metaKey) return;
       const command = ({ o: this.menuOpen, s: this.menuSave, u: this.menuUndo, r: this.menuCopy, w: this.menuPaste } as
         Record<string, Command | undefined>)[e.key.toLowerCase()];
       if (!command) return;
       e.preventDefault();
-      if (command.enabled) command.element.click();
+      if (command.enabled && !dialogOpen()) command.element.click();
+    });
+
+    // Leaving with unsaved edits asks first: a reload, a back gesture or a
+    // phone's discarded tab would drop them without a word.
+    for (const type of ["input", "change"]) this.element.addEventListener(type, () => this.edited());
+    window.addEventListener("beforeunload", (e) => {
+      if (!this.open || !this.unsaved) return;
+      e.preventDefault();
+      e.returnValue = "";
     });
 
     // A dropped save opens as one chosen in the open dialog does.
@@ -160,14 +175,13 @@ export class MainWindow {
     });
     document.addEventListener("drop", (e) => {
       e.preventDefault();
-      const item = dialogOpen() ? null : droppedItem(e.dataTransfer);
+      if (dialogOpen()) return;
+      if (carriesNoFile(e.dataTransfer)) { void this.run(() => this.reportError(this.T.WebDropNoFile)); return; }
+      const item = droppedItem(e.dataTransfer);
       if (!item) return;
       // The item is read now, while the drop's data can still be read.
       const pending = readDropped(item);
-      void this.run(async () => {
-        const opened = await pending.catch((e) => { throw new ReadError(e); });
-        if (opened) await this.openSaveFile(opened);
-      });
+      void this.run(async () => this.openOpening(await pending.catch(() => "unreadable" as const)));
     });
   }
 
@@ -206,6 +220,8 @@ export class MainWindow {
   // --- States --------------------------------------------------------------------------
 
   private get open(): boolean { return this.file !== null; }
+
+  private edited(): void { if (this.open) this.unsaved = true; }
 
   private resetToNoFile(): void {
     this.slot = 0;
@@ -263,14 +279,13 @@ export class MainWindow {
   // The file dialog is not part of a flow: a browser that never says it was
   // cancelled must not leave the page busy.
   private async menuOpenClick(): Promise<void> {
-    let opened: OpenedFile | null;
-    try {
-      opened = await pickFile(this.T.SaveFileFilter);
-    } catch (e) {
-      await this.run(() => { throw new ReadError(e); });
-      return;
-    }
-    if (opened) await this.run(() => this.openSaveFile(opened));
+    const opening = await pickFile(this.T.SaveFileFilter);
+    if (opening) await this.run(() => this.openOpening(opening));
+  }
+
+  private async openOpening(opening: Opening): Promise<void> {
+    if (opening === "unreadable") await this.reportError(this.T.MsgReadFailed);
+    else if (opening) await this.openSaveFile(opening);
   }
 
   async openSaveFile(opened: OpenedFile): Promise<void> {
@@ -284,6 +299,7 @@ export class MainWindow {
     }
     opened.opened ??= opened.bytes;
     this.file = opened;
+    this.unsaved = false;
     this.slot = this.session.firstPresentSlot();
     this.pasteAvailable = false;
     this.undoAvailable = false;
@@ -408,6 +424,7 @@ export class MainWindow {
   private written(file: OpenedFile, bytes: Uint8Array): void {
     if (this.session.saveWritten()) this.updateEnabledStates();
     file.bytes = bytes;
+    this.unsaved = false;
     performance.measure("kestrow-save", "kestrow-save-start");
   }
 
@@ -485,13 +502,10 @@ export class MainWindow {
   private async menuRestoreClick(): Promise<void> {
     let target = this.file;
     if (!target) {
-      try {
-        target = await pickFile(this.T.SaveFileFilter);
-      } catch (e) {
-        await this.run(() => { throw new ReadError(e); });
-        return;
-      }
-      if (!target) return;
+      const picked = await pickFile(this.T.SaveFileFilter);
+      if (picked === "unreadable") { await this.run(() => this.reportError(this.T.MsgReadFailed)); return; }
+      if (!picked) return;
+      target = picked;
     }
     const chosenFile = target;
     await this.run(() => this.restore(chosenFile));
@@ -503,10 +517,13 @@ export class MainWindow {
     const record = await this.recordOf(target);
     const versions = await listVersions(this.core, record);
     if (!versions.length) { await report(T.RestoreCaption, T.RestoreNoVersions, T.Ok); return; }
-    const chosen = await restoreDialog(this.core, T, target.name, versions, await persistent());
+    // A damaged version is listed as such, never with what its altered bytes say.
+    const checked = await Promise.all(versions.map((v) => readVersion(v)));
+    const chosen = await restoreDialog(this.core, T, target.name, versions, checked.map((c) => "error" in c),
+                                       await persistent());
     if (!chosen) return;
-    const read = await readVersion(chosen);
-    if ("error" in read) { await this.reportError(arg(T.RestoreReadFailed, read.error)); return; }
+    const read = checked[versions.indexOf(chosen)];
+    if ("error" in read) { await this.reportError(T.MsgVersionDamaged); return; }
     if (target.handle && await mayWrite(target.handle)) {
       for (;;) {
         const now = await this.readForWrite(target.handle);
@@ -563,6 +580,7 @@ export class MainWindow {
     // An edit still open would put its text back over the preset when it ends.
     this.chara.grid.finishEdit();
     this.chara.grid.setValues(this.core.preset(tag));
+    this.edited();
   }
 
   // --- Copy, paste, undo -----------------------------------------------------------------
@@ -587,6 +605,7 @@ export class MainWindow {
     this.showCharacter();
     this.currentCharacter = shown;
     this.undoAvailable = true;
+    this.edited();
     this.updateEnabledStates();
   }
 
@@ -631,6 +650,7 @@ export class MainWindow {
   private setAllCounts(): void {
     this.items.grid.finishEdit();
     this.items.grid.setAll(this.items.boxes[Box.BulkCount].text);
+    this.edited();
   }
 
   // --- Money, play time, action count, hero name, party ----------------------------------------
@@ -662,6 +682,7 @@ export class MainWindow {
     if (!result) return;
     this.heroName = result.indices;
     this.items.editCharaName.value = result.text;
+    this.edited();
   }
 }
 

@@ -1,7 +1,9 @@
 // The menu bar: ファイル, 編集, セーブ選択, その他, each a button that opens a
 // list of commands. Commands are named by their captions without the access
-// key; disabled ones stay in the list (and say so) but do nothing.
-import { commandName, el, withoutAccessKey } from "./dom";
+// key, which is shown after it as the window shows it (ファイル(F)): Alt and
+// the key open a menu, the key alone runs a command of the open menu.
+// Disabled commands stay in the list (and say so) but do nothing.
+import { accessKey, commandName, el, withoutAccessKey } from "./dom";
 
 export interface Command {
   readonly element: HTMLElement;
@@ -9,8 +11,14 @@ export interface Command {
   checked: boolean;
 }
 
+// "(F)" after a caption: shown, but not part of the name.
+function keyMark(key: string): HTMLElement {
+  return el("span", { class: "access-key", "aria-hidden": "true" }, `(${key})`);
+}
+
 class MenuCommand implements Command {
   readonly element: HTMLButtonElement;
+  readonly key: string;
   private enabled_ = true;
   private checked_ = false;
 
@@ -25,6 +33,8 @@ class MenuCommand implements Command {
       "aria-keyshortcuts": shortcut || undefined,
     });
     const text = el("span", {}, name);
+    this.key = accessKey(caption);
+    if (this.key) text.append(keyMark(this.key));
     if (dots) text.append(el("span", { "aria-hidden": "true" }, dots));
     this.element.append(el("span", { class: "check", "aria-hidden": "true" }), text);
     if (shortcut) this.element.append(el("span", { class: "shortcut", "aria-hidden": "true" }, shortcut.replace("Control", "Ctrl")));
@@ -54,8 +64,18 @@ export class MenuBar {
   readonly element: HTMLElement;
   private openMenu: { button: HTMLButtonElement; list: HTMLElement } | null = null;
 
+  private readonly menuKeys = new Map<string, () => void>();
+
   constructor(label: string) {
     this.element = el("div", { class: "menubar", role: "menubar", "aria-label": label });
+    // Alt and a menu's key open it, unless a dialog holds the keyboard.
+    document.addEventListener("keydown", (e) => {
+      if (!e.altKey || e.ctrlKey || e.metaKey || document.querySelector("dialog[open]")) return;
+      const open = this.menuKeys.get(e.key.toLowerCase()) ?? this.menuKeys.get(e.code.replace(/^Key|^Digit/, "").toLowerCase());
+      if (!open) return;
+      e.preventDefault();
+      open();
+    });
     document.addEventListener("pointerdown", (e) => {
       if (this.openMenu && !this.element.contains(e.target as Node)) this.close();
     });
@@ -71,7 +91,15 @@ export class MenuBar {
                              run?: () => void) => Command {
     const holder = el("div", { class: "menu" });
     const name = withoutAccessKey(caption);
-    const button = el("button", { type: "button", role: "menuitem", "aria-haspopup": "menu", "aria-expanded": "false" }, name);
+    const key = accessKey(caption);
+    const button = el("button", {
+      type: "button", role: "menuitem", "aria-haspopup": "menu", "aria-expanded": "false",
+      "aria-keyshortcuts": key ? `Alt+${key}` : undefined,
+    }, name);
+    if (key) {
+      button.append(keyMark(key));
+      this.menuKeys.set(key.toLowerCase(), () => { this.open(button, list); items()[0]?.focus(); });
+    }
     const list = el("div", { role: "menu", "aria-label": name, class: "menu-list", hidden: true });
     holder.append(button, list);
     this.element.append(holder);
@@ -90,11 +118,17 @@ export class MenuBar {
       if (e.key === "ArrowDown") { e.preventDefault(); all[(i + 1) % all.length].focus(); }
       if (e.key === "ArrowUp") { e.preventDefault(); all[(i + all.length - 1) % all.length].focus(); }
       if (e.key === "Tab") { this.close(); button.focus(); }
+      if (e.key.length === 1 && !e.ctrlKey && !e.metaKey) {
+        const command = commands.find((c) => c.key.toLowerCase() === e.key.toLowerCase());
+        if (command) { e.preventDefault(); command.element.click(); }
+      }
     });
+    const commands: MenuCommand[] = [];
     return (itemCaption, options = {}, run = () => {}) => {
       const command = new MenuCommand(itemCaption, options.checkable ?? false, options.shortcut ?? "", run,
                                       () => this.close());
       list.append(command.element);
+      commands.push(command);
       return command;
     };
   }
@@ -106,6 +140,11 @@ export class MenuBar {
   private open(button: HTMLButtonElement, list: HTMLElement): void {
     this.close();
     list.hidden = false;
+    // On a narrow screen the list is moved left until it fits.
+    list.style.left = "0px";
+    const room = document.documentElement.clientWidth - 4;
+    const r = list.getBoundingClientRect();
+    if (r.right > room) list.style.left = `${Math.max(4 - r.left, room - r.right)}px`;
     button.setAttribute("aria-expanded", "true");
     this.openMenu = { button, list };
   }

@@ -21,7 +21,7 @@ export function renameDialog(core: Core, tables: Tables, T: Texts,
         type: "text", inputmode: "numeric", maxlength: tables.nameCodeDigits, autocomplete: "off",
         "aria-label": `${labelName(T.LblNm3)} ${p + 1}`, value: String(v), class: "code",
       });
-      digitsOnly(box);
+      digitsOnly(box, core);
       box.addEventListener("input", () => {
         const shown = core.nameCodeShown(box.value);
         if (shown !== box.value) box.value = shown;
@@ -43,10 +43,18 @@ export function renameDialog(core: Core, tables: Tables, T: Texts,
       if (value !== editSetName.value) { editSetName.value = value; editSetName.setSelectionRange(cursor, cursor); }
     });
 
+    // The text side is converted once per edit: the text the codes give back
+    // leaves out a character the table lacks, and converting that text again
+    // (change and then blur) would move the later characters forward.
+    let converted = text;  // the window shows the name its codes give
     const nameTextToIndices = () => {
+      if (editSetName.value === converted) return;
       core.nameTextToIndices(editSetName.value).forEach((v, p) => { codes[p].value = String(v); });
     };
-    const indicesToNameText = () => { editSetName.value = core.indicesToNameText(codes.map((c) => c.value)); };
+    const indicesToNameText = () => {
+      editSetName.value = core.indicesToNameText(codes.map((c) => c.value));
+      converted = editSetName.value;
+    };
     let result: RenameResult | null = null;
     const commitName = () => {
       result = { indices: codes.map((c) => Number(core.nameCodeShown(c.value))), text: editSetName.value };

@@ -16,7 +16,8 @@ export function versionTime(ms: number): string {
 // persistent: whether the browser keeps the versions when space runs short;
 // when it does not say so, the dialog says they may go.
 export function restoreDialog(core: Core, T: Texts, fileName: string,
-                              versions: KeptVersion[], persistent: boolean): Promise<KeptVersion | null> {
+                              versions: KeptVersion[], damaged: boolean[],
+                              persistent: boolean): Promise<KeptVersion | null> {
   return new Promise((resolve) => {
     const titleId = newId("caption");
     const dialog = el("dialog", { "aria-labelledby": titleId, class: "box restore-dialog" });
@@ -30,8 +31,9 @@ export function restoreDialog(core: Core, T: Texts, fileName: string,
     const radios = versions.map((v, i) => {
       const id = newId("v");
       const radio = el("input", { type: "radio", name: group, id, checked: i === 0 });
-      const texts = core.slotSummaryTexts(v.name, new Uint8Array(v.bytes));
-      const cells = texts.length ? texts.map((t) => el("td", {}, t)) : [el("td", { colspan: 2 }, T.RestoreNotASave)];
+      const texts = damaged[i] ? [] : core.slotSummaryTexts(v.name, new Uint8Array(v.bytes));
+      const cells = texts.length ? texts.map((t) => el("td", {}, t))
+        : [el("td", { colspan: 2 }, damaged[i] ? T.RestoreDamaged : T.RestoreNotASave)];
       body.append(el("tr", {}, el("td", {}, radio, el("label", { for: id }, versionTime(v.time))), ...cells));
       return radio;
     });

@@ -1,25 +1,68 @@
 // Keeps the page's own files so that it starts with no network after the
-// first visit. The list and its version are written in by the build.
+// first visit. The list and its version are written in by the build; every
+// file but the page itself is named by its contents.
 declare const KESTROW_FILES: string[];
+declare const KESTROW_HASHED: string[];
 declare const KESTROW_VERSION: string;
 
 const worker = self as unknown as ServiceWorkerGlobalScope;
-const cacheName = `kestrowmanda-${KESTROW_VERSION}`;
+const kPrefix = "kestrowmanda-";
+const cacheName = `${kPrefix}${KESTROW_VERSION}`;
 
+// A file named by its contents is the same in any cache: the copy the page
+// has just loaded is taken from the browser's cache, not fetched again. The
+// page itself and the rest bypass that cache, so that ordinary caching by the
+// server (Last-Modified, max-age) cannot keep an old build, except on the
+// first install, when the page in the browser's cache is the one just loaded.
 worker.addEventListener("install", (event: ExtendableEvent) => {
-  event.waitUntil(caches.open(cacheName).then((c) => c.addAll(KESTROW_FILES)).then(() => worker.skipWaiting()));
+  event.waitUntil((async () => {
+    const first = !worker.registration.active;
+    const cache = await caches.open(cacheName);
+    const page = await fetch(new Request("./", { cache: first ? "force-cache" : "reload" }));
+    if (!page.ok) throw new Error(`./: ${page.status}`);
+    await cache.put("./index.html", page.clone());
+    await cache.put("./", page);
+    await Promise.all(KESTROW_FILES.filter((f) => f !== "./" && f !== "./index.html").map(async (f) => {
+      const reuse = first || KESTROW_HASHED.includes(f);
+      const response = await fetch(new Request(f, { cache: reuse ? "force-cache" : "reload" }));
+      if (!response.ok) throw new Error(`${f}: ${response.status}`);
+      await cache.put(f, response);
+    }));
+    await worker.skipWaiting();
+  })());
 });
 
+// Only this page's own older caches go; the origin may hold others'.
 worker.addEventListener("activate", (event: ExtendableEvent) => {
   event.waitUntil((async () => {
-    for (const key of await caches.keys()) if (key !== cacheName) await caches.delete(key);
+    for (const key of await caches.keys()) if (key.startsWith(kPrefix) && key !== cacheName) await caches.delete(key);
     await worker.clients.claim();
   })());
+});
+
+// The page tells which build it runs; the answer says whether this one is another.
+worker.addEventListener("message", (event: ExtendableMessageEvent) => {
+  if (event.data?.type === "files") event.ports[0]?.postMessage(KESTROW_FILES);
 });
 
 worker.addEventListener("fetch", (event: FetchEvent) => {
   const url = new URL(event.request.url);
   if (event.request.method !== "GET" || url.origin !== worker.location.origin) return;
+  const scope = new URL(worker.registration.scope);
+  const path = url.pathname.slice(scope.pathname.length);
+  // The page itself comes from the network while there is one: it names the
+  // files of the newest build.
+  if (event.request.mode === "navigate" || path === "" || path === "index.html") {
+    event.respondWith((async () => {
+      try {
+        const fresh = await fetch(event.request, { cache: "no-cache" });
+        if (fresh.ok) return fresh;
+      } catch { /* no network: the kept page */ }
+      const cache = await caches.open(cacheName);
+      return (await cache.match(path === "index.html" ? "./index.html" : "./")) ?? Response.error();
+    })());
+    return;
+  }
   event.respondWith((async () => {
     const cache = await caches.open(cacheName);
     const hit = await cache.match(event.request, { ignoreSearch: true });

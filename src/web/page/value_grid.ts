@@ -3,7 +3,7 @@
 // digits up to the row's length and is clamped to the row's maximum by the
 // core when the edit ends.
 import type { Core } from "./core";
-import { digitsOnly, el } from "./dom";
+import { digitsOnly, el, selectOnClick } from "./dom";
 
 export interface GridRow { label: string; max: number; digits: number }
 
@@ -35,16 +35,28 @@ export class ValueGrid {
         type: "text", inputmode: "numeric", autocomplete: "off", maxlength: row.digits,
         "aria-label": row.label, value: "0",
       });
-      digitsOnly(input);
+      digitsOnly(input, this.core);
+      selectOnClick(input);
       input.addEventListener("input", () => this.edited.add(input));
       input.addEventListener("change", () => this.finishCell(input));
       input.addEventListener("blur", () => this.finishCell(input));
       input.addEventListener("keydown", (e) => {
         if (e.key === "Enter") { this.finishCell(input); input.select(); }
+        if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+          const next = this.cells[this.cells.indexOf(input) + (e.key === "ArrowDown" ? 1 : -1)];
+          if (!next) return;
+          e.preventDefault();
+          next.focus();
+          next.select();
+        }
       });
+      // The grid is one Tab stop, as a grid is: the cell last in use takes
+      // the focus, the arrow keys move within.
+      input.addEventListener("focus", () => this.cells.forEach((c) => { c.tabIndex = c === input ? 0 : -1; }));
       this.body.append(el("tr", {}, el("th", { scope: "row" }, ` ${row.label}`), el("td", {}, input)));
       return input;
     });
+    this.cells.forEach((c, i) => { c.tabIndex = i === 0 ? 0 : -1; });
   }
 
   // The label of row 0.. as shown (with its leading blank) is the row's label.

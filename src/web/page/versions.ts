@@ -95,9 +95,13 @@ function openDatabase(): Promise<IDBDatabase> {
   });
 }
 
+// The core's SHA-256: crypto.subtle is missing where the page is served over
+// plain http by any name but localhost (a phone reaching a PC on the LAN).
+let hasher: (bytes: Uint8Array) => string = () => { throw new Error("no hasher"); };
+export function setHasher(hash: (bytes: Uint8Array) => string): void { hasher = hash; }
+
 export async function sha256(bytes: ArrayBuffer | Uint8Array): Promise<string> {
-  const digest = await crypto.subtle.digest("SHA-256", bytes as BufferSource);
-  return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join("");
+  return hasher(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes));
 }
 
 async function transaction<T>(stores: string[], mode: IDBTransactionMode,

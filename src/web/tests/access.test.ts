@@ -30,7 +30,7 @@ test("axe finds no violation in either page, a menu or the dialogs", async ({ pa
   await page.keyboard.press("Escape");
   await page.getByRole("tab", { name: "アイテム・その他設定" }).click();
   expect(await axe(page)).toEqual([]);
-  await page.getByRole("button", { name: "名前変更" }).click();
+  await page.getByRole("button", { name: "主人公名の変更" }).click();
   expect(await axe(page)).toEqual([]);
   await dialog(page, "名前変更").getByRole("button", { name: "キャンセル" }).click();
   await clickCommand(page, "ファイル", "データ保存");
@@ -44,8 +44,11 @@ test("controls carry their visible labels as names", async ({ page }) => {
   for (const label of ["ウェポン", "ヘッド", "ボディー", "ウエスト", "レッグ", "フット", "キャラクター名"])
     await expect(page.getByRole("combobox", { name: label, exact: true })).toHaveCount(1);
   await page.getByRole("tab", { name: "アイテム・その他設定" }).click();
-  for (const label of ["所持金額", "時間", "分", "行動回数", "所持品一括設定"])
+  for (const label of ["所持金額", "時間", "分", "行動回数", "一括設定の個数"])
     await expect(page.getByRole("textbox", { name: label, exact: true })).toHaveCount(1);
+  // The window's accessible names where a control shows no caption; the party list is one group.
+  await expect(page.getByRole("button", { name: "主人公名の変更", exact: true })).toHaveCount(1);
+  await expect(page.getByRole("group", { name: "加入メンバー" })).toHaveCount(1);
   for (const m of ["ファイルを開く", "データ保存", "保存前のデータに戻す"])
     await expect(await command(page, "ファイル", m)).toHaveCount(1);
 });
@@ -56,7 +59,7 @@ test.describe("on a 360-pixel phone", () => {
   test("no sideways scroll, targets of 40 pixels, grids that scroll", async ({ page }) => {
     await startPage(page);
     await openByPicker(page, "game.dsv", demo);
-    for (const tab of ["キャラクター設定", "アイテム・その他設定"]) {
+    for (const [tab, gridName] of [["キャラクター設定", "ステータス"], ["アイテム・その他設定", "所持品"]]) {
       await page.getByRole("tab", { name: tab }).click();
       expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(360);
       const small = await page.evaluate(() => {
@@ -71,7 +74,7 @@ test.describe("on a 360-pixel phone", () => {
         return out;
       });
       expect(small).toEqual([]);
-      const grid = page.getByRole("region", { name: tab });
+      const grid = page.getByRole("region", { name: gridName });
       const scrolls = await grid.evaluate((e) => e.scrollHeight > e.clientHeight);
       expect(scrolls).toBe(true);
       await page.screenshot({ path: test.info().outputPath(`phone-${tab}.png`), fullPage: true });

@@ -77,10 +77,10 @@ const sessions: Session[] = [
     name: "inventory counts, categories and 所持品一括設定",
     steps: async (page) => {
       await items(page);
-      const names = await page.getByRole("region", { name: "アイテム・その他設定" }).getByRole("rowheader").allTextContents();
+      const names = await page.getByRole("region", { name: "所持品" }).getByRole("rowheader").allTextContents();
       await typeInto(page, names[0].trim(), "45");
       await page.getByLabel("表示変更", { exact: true }).selectOption({ index: 6 });
-      await typeInto(page, "所持品一括設定", "99");
+      await typeInto(page, "一括設定の個数", "99");
       await page.getByRole("button", { name: "設定する" }).click();
     },
     cli: ["inv.0.0=31", "inv.6.*=99"],
@@ -100,7 +100,7 @@ const sessions: Session[] = [
     name: "rename by text",
     steps: async (page) => {
       await items(page);
-      await page.getByRole("button", { name: "名前変更" }).click();
+      await page.getByRole("button", { name: "主人公名の変更" }).click();
       const box = dialog(page, "名前変更");
       await box.getByLabel("名前", { exact: true }).fill("あいう");
       await box.getByLabel("名前", { exact: true }).press("Enter");
@@ -113,7 +113,7 @@ const sessions: Session[] = [
     name: "rename by codes",
     steps: async (page) => {
       await items(page);
-      await page.getByRole("button", { name: "名前変更" }).click();
+      await page.getByRole("button", { name: "主人公名の変更" }).click();
       const box = dialog(page, "名前変更");
       for (let p = 1; p <= 6; p++) await box.getByLabel(`Code ${p}`, { exact: true }).fill(p === 3 ? "77" : "0");
       await box.getByLabel("Code 4", { exact: true }).fill("300");
@@ -221,23 +221,23 @@ test("the bulk count follows the category; a cancelled rename changes nothing", 
   await startPage(page);
   await openByPicker(page, "game.dsv", demo);
   await items(page);
-  await typeInto(page, "所持品一括設定", "45");
-  await expect(cell(page, "所持品一括設定")).toHaveValue("31");
+  await typeInto(page, "一括設定の個数", "45");
+  await expect(cell(page, "一括設定の個数")).toHaveValue("31");
   await page.getByLabel("表示変更", { exact: true }).selectOption({ index: 6 });
-  await typeInto(page, "所持品一括設定", "50");
-  await expect(cell(page, "所持品一括設定")).toHaveValue("50");
+  await typeInto(page, "一括設定の個数", "50");
+  await expect(cell(page, "一括設定の個数")).toHaveValue("50");
   await page.getByLabel("表示変更", { exact: true }).selectOption({ index: 1 });
-  await expect(cell(page, "所持品一括設定")).toHaveValue("31");
+  await expect(cell(page, "一括設定の個数")).toHaveValue("31");
 
   const name = page.getByLabel("主人公名", { exact: true });
   const before = await name.inputValue();
-  await page.getByRole("button", { name: "名前変更" }).click();
+  await page.getByRole("button", { name: "主人公名の変更" }).click();
   await dialog(page, "名前変更").getByLabel("名前", { exact: true }).fill("かな");
   await page.keyboard.press("Escape");
   await expect(dialog(page, "名前変更")).toHaveCount(0);
   await expect(name).toHaveValue(before);
   // Seven kana: the text keeps what six two-byte characters take.
-  await page.getByRole("button", { name: "名前変更" }).click();
+  await page.getByRole("button", { name: "主人公名の変更" }).click();
   const box = dialog(page, "名前変更").getByLabel("名前", { exact: true });
   await box.fill("");
   await box.pressSequentially("あいうえおかき");

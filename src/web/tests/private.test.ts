@@ -14,7 +14,7 @@ test("makes no request after load, through a whole session", async ({ page, cont
   await typeInto(page, "LV", "50");
   await page.getByRole("tab", { name: "アイテム・その他設定" }).click();
   await page.getByLabel("表示変更", { exact: true }).selectOption({ index: 6 });
-  await page.getByRole("button", { name: "名前変更" }).click();
+  await page.getByRole("button", { name: "主人公名の変更" }).click();
   await dialog(page, "名前変更").getByRole("button", { name: "キャンセル" }).click();
   await saveByDownload(page);
   await clickCommand(page, "ファイル", "保存前のデータに戻す");

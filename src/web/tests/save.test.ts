@@ -155,9 +155,11 @@ test.describe("download and kept versions", () => {
     let downloads = 0;
     page.on("download", () => downloads++);
     await clickCommand(page, "ファイル", "保存前のデータに戻す");
+    // Listed as damaged, never with what its altered bytes would say.
+    await expect(dialog(page, "保存前のデータに戻す").getByRole("row").nth(1)).toContainText("（壊れているため戻せません）");
+    await expect(dialog(page, "保存前のデータに戻す").getByRole("row").nth(1)).not.toContainText("所持金");
     await dialog(page, "保存前のデータに戻す").getByRole("button", { name: "このデータに戻す" }).click();
-    await expect(dialog(page, "Error")).toContainText("保存前のデータを読み込めませんでした。");
-    await expect(dialog(page, "Error")).toContainText("SHA-256");
+    await expect(dialog(page, "Error")).toContainText("選んだ保存前のデータは壊れているため、戻せませんでした。");
     expect(downloads).toBe(0);
   });
 

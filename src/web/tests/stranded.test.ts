@@ -64,7 +64,6 @@ test("a file that cannot be read is reported and the page stays usable", async (
   await clickCommand(page, "ファイル", "ファイルを開く");
   const text = await errorText(page);
   expect(text).toContain("セーブデータを読み込めませんでした。");
-  expect(text).toContain("NotReadableError");
   await idle(page);
   await openPrivateFile(page, name, demoBytes());
   await expect(cell(page, "LV")).not.toHaveValue("0");

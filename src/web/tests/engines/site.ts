@@ -1,0 +1,37 @@
+// The built page served by serve.mjs on a port of its own, which a flow can
+// take away (no network) and bring back.
+import { type ChildProcess, spawn } from "node:child_process";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const builtSite = process.env.KESTROW_WEB_SITE ?? join(here, "../../../../build-web/site");
+
+export class Site {
+  // A folder served as it is, with the Cache-Control given (no-cache by default).
+  constructor(private readonly dir = builtSite, private readonly cacheControl?: string) {}
+
+  private server: ChildProcess | null = null;
+  url = "";
+  private port = 0;
+
+  async start(): Promise<void> {
+    const server = spawn(process.execPath, [join(here, "../../serve.mjs"), this.dir, String(this.port), ...(this.cacheControl ? [this.cacheControl] : [])],
+                         { stdio: ["ignore", "pipe", "inherit"] });
+    this.url = await new Promise<string>((resolve, reject) => {
+      server.stdout!.once("data", (d) => resolve(String(d).trim()));
+      server.once("exit", () => reject(new Error("serve.mjs ended")));
+    });
+    this.port = Number(new URL(this.url).port);
+    this.server = server;
+  }
+
+  async stop(): Promise<void> {
+    const server = this.server;
+    this.server = null;
+    if (!server || server.exitCode !== null) return;
+    const ended = new Promise((resolve) => server.once("exit", resolve));
+    server.kill();
+    await ended;
+  }
+}
