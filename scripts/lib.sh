@@ -9,6 +9,12 @@
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${KESTROW_JOBS:-$(nproc)}
+# ccache keys the paths relative to the checkout and leaves the build folder
+# out, so that another checkout of the same sources (a fresh clone, a second
+# worktree) reuses what one compiled instead of compiling it all again. The
+# debug information then names the folder of the compile that was kept.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$here}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 # kestrow_configure PRESET BUILD_DIR [CMAKE_ARGUMENTS...]
 kestrow_configure() {
