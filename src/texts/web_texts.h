@@ -23,7 +23,13 @@
   X(kWebFramed, "このページは、ほかのサイトの中では動きません。") \
   X(kWebVersionsHere, \
     "保管した変更前のデータは、このブラウザーの中にだけあります。" \
-    "ほかのブラウザーや端末からは見えず、ブラウザーのサイトデータを消すと失われます。")
+    "ほかのブラウザーや端末からは見えず、ブラウザーのサイトデータを消すと失われます。") \
+  X(kWebNotPersistent, \
+    "このブラウザーは保管したデータを残し続けることを許可していないため、" \
+    "空き容量が少なくなると、保管した変更前のデータが消されることがあります。") \
+  /* the browser's database that holds the kept versions did not answer in time */ \
+  X(kWebStoreNoAnswer, "ブラウザーのデータベースが応答しませんでした。") \
+  X(kWebFailed, "処理の途中で問題が起きたため、中止しました。")
 // clang-format on
 
 namespace kestrow::texts {

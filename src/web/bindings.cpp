@@ -33,6 +33,7 @@
 #include "format/slot_map.h"
 #include "texts/web_texts.h"
 #include "texts/window_texts.h"
+#include "web/bindings_save.h"
 #include "web/js_types.h"
 
 namespace kestrow::web {
@@ -41,11 +42,6 @@ namespace {
 
 std::vector<std::uint8_t> BytesOf(const JsBytes& array) {
   return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
-}
-
-// A copy the page owns: a view into the module's memory would go stale when it grows.
-JsBytes ToUint8Array(const std::uint8_t* data, std::size_t size) {
-  return val::global("Uint8Array").new_(emscripten::typed_memory_view(size, data)).call<val>("slice");
 }
 
 template <typename Range>
@@ -71,7 +67,7 @@ struct CategoryRow {
   int digits;
   JsArray<std::string> names = val::array();
 };
-// ImageRegion bits, as changedRegions gives them.
+// ImageRegion bits, as the save plan names them.
 struct RegionBits {
   unsigned header;
   unsigned common;
@@ -200,12 +196,6 @@ struct ProgressView {
   JsArray<bool> party = val::array();
 };
 
-// A piece of the file a save writes.
-struct FilePieceView {
-  double position;
-  JsBytes data = val::undefined();
-};
-
 }  // namespace
 
 // The save image the page edits, with the bytes an open read, for telling at
@@ -280,38 +270,13 @@ class SaveSession {
   }
 
   // --- Saving --------------------------------------------------------------------
-  // The completion flags and the checksums, after the three commits; gives
-  // what the save writes: the slot, and the common block when one of its
-  // flags is set, each with its file position. Nothing else of the file changes.
-  JsArray<FilePieceView> prepareSave(int slot, const JsArray<bool>& flags) {
-    const std::size_t s = Slot(slot);
-    const CompletionFlags f{flags[0].as<bool>(), flags[1].as<bool>(), flags[2].as<bool>(), flags[3].as<bool>()};
-    ApplyCompletionFlags(image_, s, f);
-    UpdateSlotCrc(image_.Slot(s));
-    if (f.TouchesCommonBlock()) UpdateBlockCrc(image_.Common());
-    val out = val::array();
-    for (const FilePiece& piece : SavePieces(image_, imageOffset_, s, f.TouchesCommonBlock()))
-      out.call<void>("push", FilePieceView{static_cast<double>(piece.position),
-                                           ToUint8Array(piece.bytes.data(), piece.bytes.size())});
-    return out;
+  // After the three commits: what the core's save plan says for the file's
+  // bytes now (see bindings_save.h), and, once its pieces are written and
+  // read back, what the session then knows.
+  SavePlanView planSave(int slot, const JsArray<bool>& flags, const JsBytes& file, const ConsentView& consent) {
+    return save_.Plan(File(), slot, flags, file, consent);
   }
-  // After a write: the file's bytes as they now are, which the next save
-  // compares with (after 上書き保存 they hold the other program's change too).
-  void saved(const JsBytes& file) {
-    const std::vector<std::uint8_t> data = BytesOf(file);
-    if (!SizeQualifies(data.size())) return;
-    read_ = ImageFromFile(data, imageOffset_);
-    fileSize_ = data.size();
-  }
-
-  // How the file's bytes now differ from those read at open (or last saved):
-  // ImageRegion bits, or -1 when the file no longer has the size read (and so
-  // may hold the image elsewhere, or no save at all).
-  int changedRegions(const JsBytes& file) const {
-    const std::vector<std::uint8_t> data = BytesOf(file);
-    if (data.size() != fileSize_) return -1;
-    return static_cast<int>(DifferingRegions(read_, ImageFromFile(data, imageOffset_)));
-  }
+  unsigned saveWritten() { return save_.Written(File()); }
 
  private:
   static std::size_t Slot(int slot) { return slot == 1 ? 1 : 0; }
@@ -323,6 +288,9 @@ class SaveSession {
   std::array<bool, kSlotCount> present_{};
   std::size_t fileSize_ = 0;
   std::size_t imageOffset_ = 0;
+  PageSave save_;
+
+  SessionFile File() { return {image_, read_, present_, fileSize_, imageOffset_}; }
 };
 
 }  // namespace kestrow::web
@@ -364,9 +332,6 @@ EMSCRIPTEN_BINDINGS(kestrow) {
       .field("heroName", &ProgressView::heroName)
       .field("heroNameText", &ProgressView::heroNameText)
       .field("party", &ProgressView::party);
-  emscripten::value_object<FilePieceView>("FilePiece")
-      .field("position", &FilePieceView::position)
-      .field("data", &FilePieceView::data);
   emscripten::function("tables", &Tables);
   emscripten::function("preset", &Preset);
   emscripten::function("entryBoxShown", &EntryBoxShown);
@@ -390,7 +355,6 @@ EMSCRIPTEN_BINDINGS(kestrow) {
       .function("commitCounts", &SaveSession::commitCounts)
       .function("progress", &SaveSession::progress)
       .function("commitProgress", &SaveSession::commitProgress)
-      .function("prepareSave", &SaveSession::prepareSave)
-      .function("saved", &SaveSession::saved)
-      .function("changedRegions", &SaveSession::changedRegions);
+      .function("planSave", &SaveSession::planSave)
+      .function("saveWritten", &SaveSession::saveWritten);
 }

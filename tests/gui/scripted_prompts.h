@@ -22,6 +22,7 @@ class ScriptedPrompts : public Prompts {
 
   void Report(const QString& caption, const QString& text, Icon icon) override {
     reports.push_back({caption, text, icon});
+    if (onReport) onReport(reports.back());
   }
   bool AskYesNo(const QString& caption, const QString& text) override {
     questions.push_back({caption, text, Icon::Question});
@@ -48,6 +49,7 @@ class ScriptedPrompts : public Prompts {
       whileAsked.pop_front();
       if (happen) happen();
     }
+    if (onAsk) return onAsk(choices.back());
     if (buttonsChosen.empty()) return defaultButton;
     const int chosen = buttonsChosen.front();
     buttonsChosen.pop_front();
@@ -84,6 +86,10 @@ class ScriptedPrompts : public Prompts {
   std::deque<std::optional<std::size_t>> versionsChosen;  // nothing: Cancel
   std::vector<VersionList> versionLists;
   int fileChoices = 0;                        // times the open dialog was shown
+  // When set: answers every Ask (the button's index) while it is shown, and
+  // hears every Report, instead of the queues above.
+  std::function<int(const Choice&)> onAsk;
+  std::function<void(const Shown&)> onReport;
 };
 
 }  // namespace kestrow::gui::test

@@ -1,11 +1,16 @@
 // Where a save comes from and goes to. A file with a FileSystemFileHandle
 // (the picker or a drop in Chromium) is written in place; any other is saved
 // as a download under its own name.
+import type { KeptFile } from "./versions";
 
 export interface OpenedFile {
   name: string;
   bytes: Uint8Array;                 // as read at open, or as last saved
   handle: FileSystemFileHandle | null;
+  // Its kept versions' record, found when they are first needed (by the
+  // handle, or by the bytes as opened).
+  record?: KeptFile;
+  opened?: Uint8Array;
 }
 
 interface PickerWindow {
@@ -134,14 +139,24 @@ export async function mayWrite(handle: FileSystemFileHandle): Promise<boolean> {
 
 // Writes pieces at their places, keeping every other byte of the file (or,
 // for a whole file, none of them). The browser writes a copy and puts it in
-// place on close, so a failed write leaves the file as it was.
+// place on close, so a failed write leaves the file as it was; a copy made
+// before another program wrote the file would put back its old bytes, so
+// right before the close the file is compared again (stillAsRead) and the
+// copy thrown away when it changed: "changed". What lands between that last
+// comparison and the browser's swap cannot be seen from a page.
 export async function writeInPlace(handle: FileSystemFileHandle,
                                    pieces: { position: number; data: Uint8Array }[],
-                                   wholeFile = false): Promise<void> {
-  const writable = await handle.createWritable({ keepExistingData: !wholeFile });
+                                   options: { wholeFile?: boolean; stillAsRead?: () => Promise<boolean> } = {},
+): Promise<"written" | "changed"> {
+  const writable = await handle.createWritable({ keepExistingData: !options.wholeFile });
   try {
     for (const p of pieces) await writable.write({ type: "write", position: p.position, data: p.data as Uint8Array<ArrayBuffer> });
+    if (options.stillAsRead && !(await options.stillAsRead())) {
+      await writable.abort();
+      return "changed";
+    }
     await writable.close();
+    return "written";
   } catch (e) {
     await writable.abort().catch(() => {});
     throw e;

@@ -3,7 +3,10 @@
 // the window's order (open: the three Shows; slot switch: the three Commits
 // into the slot being left, then the Shows; save: the Commits, then the
 // completion flags), so the same steps give the same bytes.
-import { arg, Box, type Core, type FilePiece, type SaveSession, type Tables, type Texts } from "./core";
+import {
+  arg, Box, type Consent, type Core, type FilePiece, type SavePlan, type SaveSession, type SaveVerdicts, type Tables,
+  type Texts, type VersionCodes,
+} from "./core";
 import { CharacterPage } from "./character_page";
 import { ask, dialogOpen, report } from "./dialogs";
 import { commandName, el, setEnabled } from "./dom";
@@ -14,8 +17,11 @@ import {
 import { ItemPage } from "./item_page";
 import { type Command, MenuBar } from "./menus";
 import { renameDialog } from "./rename_dialog";
-import { restoreDialog } from "./restore_dialog";
-import { keepVersion, listVersions, readVersion, setHasher } from "./versions";
+import { restoreDialog, versionTime } from "./restore_dialog";
+import {
+  fileRecord, type Kept, keepVersion, type KeptFile, knownBytes, listVersions, persistent, readVersion,
+  setHasher, settleVersions, StoreError,
+} from "./versions";
 
 const kKeepVersionsKey = "keepVersions";
 
@@ -32,7 +38,8 @@ export class MainWindow {
   private pasteAvailable = false;
   private undoAvailable = false;
   private heroName: number[];
-  private busy = false;
+  private queue: Promise<void> = Promise.resolve();
+  private pending = 0;
   private unsaved = false;
 
   private menu!: MenuBar;
@@ -50,8 +57,14 @@ export class MainWindow {
   readonly chara: CharacterPage;
   readonly items: ItemPage;
 
+  // The codes of the core's save plan and version rules.
+  private readonly verdicts: SaveVerdicts;
+  private readonly codes: VersionCodes;
+
   constructor(private readonly core: Core, private readonly tables: Tables,
               private readonly T: Texts) {
+    this.verdicts = core.saveVerdicts();
+    this.codes = core.versionCodes();
     this.session = new core.SaveSession();
     setSizeRule((size) => core.fileSizeQualifies(size));
     setHasher((bytes) => core.sha256(bytes));
@@ -166,17 +179,42 @@ export class MainWindow {
       if (carriesNoFile(e.dataTransfer)) { void this.run(() => this.reportError(this.T.WebDropNoFile)); return; }
       const item = droppedItem(e.dataTransfer);
       if (!item) return;
+      // The item is read now, while the drop's data can still be read.
       const pending = readDropped(item);
-      void pending.then((opened) => { if (opened) void this.run(() => this.openOpening(opened)); });
+      void this.run(async () => this.openOpening(await pending.catch(() => "unreadable" as const)));
     });
   }
 
-  // One flow at a time: a second click while a save asks its question waits.
-  private async run(work: () => Promise<void> | void): Promise<void> {
-    if (this.busy) return;
-    this.busy = true;
+  // One flow at a time: a command given while another runs (a second click,
+  // a key, a drop) runs after it, never alongside it and never dropped. Every
+  // flow ends its busy state, and one that fails says so.
+  private run(work: () => Promise<void> | void): Promise<void> {
+    this.pending++;
     document.body.dataset.busy = "true";
-    try { await work(); } finally { this.busy = false; delete document.body.dataset.busy; }
+    const next = this.queue.then(async () => {
+      try {
+        await work();
+      } catch (e) {
+        await this.reportError(this.failureText(e));
+      } finally {
+        if (--this.pending === 0) delete document.body.dataset.busy;
+      }
+    });
+    this.queue = next;
+    return next;
+  }
+
+  // What went wrong, in the window's words, with the browser's below.
+  private failureText(e: unknown): string {
+    const T = this.T;
+    if (e instanceof StoreError) return `${T.MsgStoreDamaged}\n${this.reason(e)}`;
+    if (e instanceof ReadError) return `${T.MsgReadFailed}\n${this.reason(e)}`;
+    return `${T.WebFailed}\n${this.reason(e)}`;
+  }
+
+  private reason(e: unknown): string {
+    if (e instanceof StoreError && e.timedOut) return this.T.WebStoreNoAnswer;
+    return String(e instanceof ReadError ? e.cause : e);
   }
 
   // --- States --------------------------------------------------------------------------
@@ -238,10 +276,11 @@ export class MainWindow {
 
   // --- File, slot and save -------------------------------------------------------------
 
+  // The file dialog is not part of a flow: a browser that never says it was
+  // cancelled must not leave the page busy.
   private async menuOpenClick(): Promise<void> {
-    await this.run(async () => {
-      await this.openOpening(await pickFile(this.T.SaveFileFilter));
-    });
+    const opening = await pickFile(this.T.SaveFileFilter);
+    if (opening) await this.run(() => this.openOpening(opening));
   }
 
   // A save the file manager opened with the installed page.
@@ -263,6 +302,7 @@ export class MainWindow {
       this.tabs.find((t) => t.tabIndex === 0)?.focus();
       return;
     }
+    opened.opened ??= opened.bytes;
     this.file = opened;
     this.unsaved = false;
     this.slot = this.session.firstPresentSlot();
@@ -304,76 +344,150 @@ export class MainWindow {
       this.commitInventory();
       this.commitProgress();
       const flags = this.menuEvent.map((m) => m.checked);
-      const pieces = this.session.prepareSave(this.slot, flags);
-      if (file.handle && await mayWrite(file.handle)) await this.saveInPlace(file, file.handle, pieces);
-      else await this.saveAsDownload(file, pieces);
+      if (file.handle && await mayWrite(file.handle)) await this.saveInPlace(file, file.handle, flags);
+      else await this.saveAsDownload(file, flags);
     });
   }
 
-  private keepVersions(): boolean { return this.menuKeepVersions.checked; }
+  // Whether a write of this kind keeps the file as it is first (a restore
+  // always does, a save as 保存前のデータを保管する says).
+  private keepsFirst(kind: number): boolean {
+    return this.core.keepsCurrentFirst(kind, this.menuKeepVersions.checked, false, true);
+  }
 
-  // The file is read again and compared with what was read at open (or last
-  // saved); a change made meanwhile is never overwritten unasked.
-  private async saveInPlace(file: OpenedFile, handle: FileSystemFileHandle, pieces: Piece[]): Promise<void> {
-    const T = this.T;
-    let overwrite = false;
+  // The record of the file's kept versions: by its handle, or by its name,
+  // size and the bytes it was opened with.
+  private async recordOf(file: OpenedFile): Promise<KeptFile> {
+    file.record ??= await fileRecord(file.name, file.handle, file.opened ?? file.bytes);
+    void persistent();
+    return file.record;
+  }
+
+  // Keeps bytes as the file's newest version before a write; null when
+  // keeping failed, which has then been reported.
+  // (Unticking 保存前のデータを保管する is offered for a save only: a restore keeps whatever it says.)
+  private async keepFirst(file: OpenedFile, bytes: Uint8Array, kind: number): Promise<Kept | null> {
+    try {
+      return await keepVersion(this.core, await this.recordOf(file), bytes);
+    } catch (e) {
+      const hint = kind === this.codes.save ? `\n${this.T.TurnOffVersionsHint}` : "";
+      await this.reportError(`${this.T.MsgVersionNotKept}\n${this.reason(e)}${hint}`);
+      return null;
+    }
+  }
+
+  // After the write a version was kept for, as the core's rules say (a
+  // failure to prune only leaves one more).
+  private async settle(file: OpenedFile, kept: Kept | null, end: number): Promise<void> {
+    if (file.record) await settleVersions(this.core, file.record, kept, end).catch(() => {});
+  }
+
+  // The file is read again and the core's save plan decides what to do with
+  // its bytes, as the window's save does: refuse another size or another
+  // game's save, ask about a change this save would write over, take over one
+  // elsewhere that was not edited here, and what exactly to write.
+  private async saveInPlace(file: OpenedFile, handle: FileSystemFileHandle, flags: boolean[]): Promise<void> {
+    let consent: Consent = noConsent;
     for (;;) {
-      let now: OpenedFile;
-      try {
-        now = await readHandle(handle);
-      } catch {
-        await this.reportError(T.MsgCannotOpenForWrite);
+      const now = await this.readForWrite(handle);
+      if (!now) return;
+      const plan = this.session.planSave(this.slot, flags, now.bytes, consent);
+      if (plan.verdict === this.verdicts.ask) {
+        const answer = await this.askOverwrite(plan.ask);
+        if (answer === 0) { consent = plan.consent; continue; }
+        if (answer === 1) await this.openSaveFile({ ...now, record: file.record, opened: file.opened });
         return;
       }
-      const regions = this.session.changedRegions(now.bytes);
-      if (regions < 0) { await this.reportError(T.MsgFileChanged); return; }
-      if (regions > 0 && !overwrite) {
-        const answer = await ask(T.ChangedCaption, arg(T.ChangedQuestion, this.regionsText(regions)),
-                                 [T.Overwrite, T.Reopen, T.Cancel], 2);
-        if (answer === 0) { overwrite = true; continue; }
-        if (answer === 1) await this.openSaveFile(now);
-        return;
-      }
-      if (this.keepVersions()) {
-        try {
-          await keepVersion(file.name, now.bytes, this.tables.versionsKept);
-        } catch {
-          await this.reportError(`${T.MsgVersionNotKept}\n${T.TurnOffVersionsHint}`);
-          return;
-        }
-      }
-      const expected = applyPieces(now.bytes, pieces);
-      try {
-        await writeInPlace(handle, pieces);
-        const back = await readHandle(handle);
-        if (!sameBytes(back.bytes, expected)) throw new Error("read-back");
-      } catch {
-        await this.reportError(T.MsgWriteFailed);
-        return;
-      }
-      this.session.saved(expected);
-      file.bytes = expected;
-      this.unsaved = false;
-      performance.measure("kestrow-save", "kestrow-save-start");
+      if (plan.verdict !== this.verdicts.write) { await this.reportError(this.refusalText(plan)); return; }
+      const keep = this.keepsFirst(this.codes.save);
+      const kept = keep ? await this.keepFirst(file, now.bytes, this.codes.save) : null;
+      if (keep && !kept) return;
+      const expected = applyPieces(now.bytes, plan.pieces);
+      const result = await this.writeChecked(file, handle, plan.pieces, now.bytes, expected, kept);
+      // Another program wrote meanwhile: planned again on its bytes.
+      if (result === "changed") continue;
+      if (result === "failed") return;
+      await this.settle(file, kept, this.codes.confirmed);
+      this.written(file, expected);
       return;
     }
   }
 
-  private async saveAsDownload(file: OpenedFile, pieces: Piece[]): Promise<void> {
-    const bytes = applyPieces(file.bytes, pieces);
-    if (this.keepVersions()) {
-      try {
-        await keepVersion(file.name, file.bytes, this.tables.versionsKept);
-      } catch {
-        await this.reportError(`${this.T.MsgVersionNotKept}\n${this.T.TurnOffVersionsHint}`);
-        return;
-      }
-    }
-    download(file.name, bytes);
-    this.session.saved(bytes);
+  // 上書き確認, in the window's words: 0 上書き保存, 1 開き直す, 2 キャンセル
+  // (also Enter and Esc).
+  private askOverwrite(regions: number): Promise<number> {
+    const T = this.T;
+    return ask(T.ChangedCaption, arg(T.ChangedQuestion, this.regionsText(regions)), [T.Overwrite, T.Reopen, T.Cancel], 2);
+  }
+
+  private refusalText(plan: SavePlan): string {
+    return plan.verdict === this.verdicts.noSlot ? this.T.MsgNoSlotToSave : this.T.MsgFileChanged;
+  }
+
+  // The write read back: the session takes what the plan said it now knows,
+  // and what it took over from the file is shown where it shows.
+  private written(file: OpenedFile, bytes: Uint8Array): void {
+    if (this.session.saveWritten()) this.updateEnabledStates();
     file.bytes = bytes;
     this.unsaved = false;
     performance.measure("kestrow-save", "kestrow-save-start");
+  }
+
+  // The file as it is now, or null when that failed (and was reported).
+  private async readForWrite(handle: FileSystemFileHandle): Promise<OpenedFile | null> {
+    try {
+      return await readHandle(handle);
+    } catch (e) {
+      const gone = e instanceof DOMException && e.name === "NotFoundError";
+      await this.reportError(`${gone ? this.T.MsgCannotOpenForWrite : this.T.MsgReadFailed}\n${String(e)}`);
+      return null;
+    }
+  }
+
+  // Writes and reads back; "changed" when another program wrote the file
+  // since `before` was read (nothing written, the version kept for it taken
+  // back), "failed" when the write failed (reported, saying in what state the
+  // file is).
+  private async writeChecked(file: OpenedFile, handle: FileSystemFileHandle, pieces: FilePiece[], before: Uint8Array,
+                             expected: Uint8Array, kept: Kept | null,
+                             wholeFile = false): Promise<"written" | "changed" | "failed"> {
+    const T = this.T;
+    try {
+      const stillAsRead = async () => sameBytes((await readHandle(handle)).bytes, before);
+      if ((await writeInPlace(handle, pieces, { wholeFile, stillAsRead })) === "changed") {
+        await this.settle(file, kept, this.codes.leftAsItWas);
+        return "changed";
+      }
+      const back = await readHandle(handle);
+      if (!sameBytes(back.bytes, expected)) throw new Error("the file did not read back as written");
+      return "written";
+    } catch (e) {
+      const back = await readHandle(handle).catch(() => null);
+      const asBefore = back !== null && sameBytes(back.bytes, before);
+      await this.settle(file, kept, asBefore ? this.codes.leftAsItWas : this.codes.maybeDamaged);
+      let text = `${T.MsgWriteFailed}\n${String(e)}\n`;
+      if (asBefore) text += T.MsgRolledBack;
+      else text += `${T.MsgPossiblyDamaged}\n` +
+        (kept ? arg(T.MsgRestoreFromVersion, versionTime(kept.version.time)) : T.MsgNoVersionToRestore);
+      await this.reportError(text);
+      return "failed";
+    }
+  }
+
+  // The page's last known bytes of the file are what the download replaces.
+  private async saveAsDownload(file: OpenedFile, flags: boolean[]): Promise<void> {
+    const plan = this.session.planSave(this.slot, flags, file.bytes, noConsent);
+    if (plan.verdict !== this.verdicts.write) { await this.reportError(this.refusalText(plan)); return; }
+    const bytes = applyPieces(file.bytes, plan.pieces);
+    const keep = this.keepsFirst(this.codes.save);
+    const kept = keep ? await this.keepFirst(file, file.bytes, this.codes.save) : null;
+    if (keep && !kept) return;
+    download(file.name, bytes);
+    if (file.record || keep) {
+      await knownBytes(await this.recordOf(file), bytes);
+      await this.settle(file, kept, this.codes.confirmed);
+    }
+    this.written(file, bytes);
     await report(commandName(this.T.MenuSave), arg(this.T.WebDownloaded, file.name), this.T.Ok);
   }
 
@@ -387,43 +501,58 @@ export class MainWindow {
     return names.join(this.T.RegionSeparator);
   }
 
-  // Puts a kept version back: over the file where the page may write it
-  // (keeping the state before the restore as a version too), else as a download.
+  // Puts a kept version back: over the file where the page may write it,
+  // else as a download. The state before the restore is always kept first,
+  // whatever 保存前のデータを保管する says, so that a restore can be undone.
   private async menuRestoreClick(): Promise<void> {
-    await this.run(async () => {
-      const T = this.T;
-      let target = this.file;
-      if (!target) {
-        const picked = await pickFile(T.SaveFileFilter);
-        if (picked === "unreadable") { await this.reportError(T.MsgReadFailed); return; }
-        if (!picked) return;
-        target = picked;
-      }
-      this.finishEdits();
-      const versions = await listVersions(target.name);
-      if (!versions.length) { await report(T.RestoreCaption, T.RestoreNoVersions, T.Ok); return; }
-      // A damaged version is listed as such, never with what its altered bytes say.
-      const checked = await Promise.all(versions.map((v) => readVersion(v)));
-      const chosen = await restoreDialog(this.core, T, target.name, versions, checked.map((c) => "error" in c));
-      if (!chosen) return;
-      const read = checked[versions.indexOf(chosen)];
-      if ("error" in read) { await this.reportError(T.MsgVersionDamaged); return; }
-      if (target.handle && await mayWrite(target.handle)) {
-        try {
-          const now = await readHandle(target.handle);
-          if (this.keepVersions()) await keepVersion(target.name, now.bytes, this.tables.versionsKept);
-          await writeInPlace(target.handle, [{ position: 0, data: read.bytes }], true);
-          await this.openSaveFile(await readHandle(target.handle));
-        } catch {
-          await this.reportError(T.MsgWriteFailed);
-        }
+    let target = this.file;
+    if (!target) {
+      const picked = await pickFile(this.T.SaveFileFilter);
+      if (picked === "unreadable") { await this.run(() => this.reportError(this.T.MsgReadFailed)); return; }
+      if (!picked) return;
+      target = picked;
+    }
+    const chosenFile = target;
+    await this.run(() => this.restore(chosenFile));
+  }
+
+  private async restore(target: OpenedFile): Promise<void> {
+    const T = this.T;
+    this.finishEdits();
+    const record = await this.recordOf(target);
+    const versions = await listVersions(this.core, record);
+    if (!versions.length) { await report(T.RestoreCaption, T.RestoreNoVersions, T.Ok); return; }
+    // A damaged version is listed as such, never with what its altered bytes say.
+    const checked = await Promise.all(versions.map((v) => readVersion(v)));
+    const chosen = await restoreDialog(this.core, T, target.name, versions, checked.map((c) => "error" in c),
+                                       await persistent());
+    if (!chosen) return;
+    const read = checked[versions.indexOf(chosen)];
+    if ("error" in read) { await this.reportError(T.MsgVersionDamaged); return; }
+    if (target.handle && await mayWrite(target.handle)) {
+      for (;;) {
+        const now = await this.readForWrite(target.handle);
+        if (!now) return;
+        const keep = this.keepsFirst(this.codes.restore);
+        const kept = keep ? await this.keepFirst(target, now.bytes, this.codes.restore) : null;
+        if (keep && !kept) return;
+        const result = await this.writeChecked(target, target.handle, [{ position: 0, data: read.bytes }], now.bytes,
+                                               read.bytes, kept, true);
+        if (result === "changed") continue;
+        if (result === "failed") return;
+        await this.settle(target, kept, this.codes.confirmed);
+        await this.openSaveFile({ ...(await readHandle(target.handle)), record, opened: target.opened });
         return;
       }
-      if (this.keepVersions()) await keepVersion(target.name, target.bytes, this.tables.versionsKept);
-      download(target.name, read.bytes);
-      await this.openSaveFile({ name: target.name, bytes: read.bytes, handle: null });
-      await report(T.RestoreCaption, arg(T.WebDownloaded, target.name), T.Ok);
-    });
+    }
+    const keep = this.keepsFirst(this.codes.restore);
+    const kept = keep ? await this.keepFirst(target, target.bytes, this.codes.restore) : null;
+    if (keep && !kept) return;
+    download(target.name, read.bytes);
+    await knownBytes(record, read.bytes);
+    await this.settle(target, kept, this.codes.confirmed);
+    await this.openSaveFile({ name: target.name, bytes: read.bytes, handle: null, record, opened: target.opened });
+    await report(T.RestoreCaption, arg(T.WebDownloaded, target.name), T.Ok);
   }
 
   // --- Character: status, equipment, skills --------------------------------------------
@@ -562,7 +691,15 @@ export class MainWindow {
   }
 }
 
-function applyPieces(bytes: Uint8Array, pieces: Piece[]): Uint8Array {
+// A file that could not be read, with the browser's reason.
+class ReadError extends Error {
+  constructor(readonly cause: unknown) { super(String(cause)); }
+}
+
+// Agrees to nothing: no question has been answered 上書き保存 yet.
+const noConsent: Consent = { regions: 0, seen: new Uint8Array() };
+
+function applyPieces(bytes: Uint8Array, pieces: FilePiece[]): Uint8Array {
   const out = bytes.slice();
   for (const p of pieces) out.set(p.data, p.position);
   return out;

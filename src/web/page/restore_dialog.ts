@@ -13,8 +13,11 @@ export function versionTime(ms: number): string {
     `${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}`;
 }
 
+// persistent: whether the browser keeps the versions when space runs short;
+// when it does not say so, the dialog says they may go.
 export function restoreDialog(core: Core, T: Texts, fileName: string,
-                              versions: KeptVersion[], damaged: boolean[]): Promise<KeptVersion | null> {
+                              versions: KeptVersion[], damaged: boolean[],
+                              persistent: boolean): Promise<KeptVersion | null> {
   return new Promise((resolve) => {
     const titleId = newId("caption");
     const dialog = el("dialog", { "aria-labelledby": titleId, class: "box restore-dialog" });
@@ -49,6 +52,7 @@ export function restoreDialog(core: Core, T: Texts, fileName: string,
       el("h2", { id: titleId }, T.RestoreCaption),
       el("p", { class: "message" }, arg(T.RestoreIntro, fileName)),
       el("p", { class: "note" }, T.WebVersionsHere),
+      ...(persistent ? [] : [el("p", { class: "note", role: "note" }, T.WebNotPersistent)]),
       el("div", { class: "versions-scroll" }, table),
       el("div", { class: "buttons" }, restore, cancel));
     dialog.addEventListener("close", () => resolve(chosen), { once: true });

@@ -4,7 +4,7 @@
 import { readFileSync } from "node:fs";
 import { expect, type Page, test } from "@playwright/test";
 import {
-  cell, cliSet, clickCommand, demoBytes, dialog, kSlotArea, kSlotSize, openByPicker, openPrivateFile,
+  cell, cliSet, clickCommand, demoBytes, dialog, kSlotArea, openByPicker, openPrivateFile,
   readPrivateFile, saveByDownload, saveInPlace, startPage, typeInto,
 } from "./support";
 
@@ -39,7 +39,8 @@ test.describe("in place", () => {
     expect((await readPrivateFile(page, name)).equals(cliSet(name, demo, ["char.0.lv=77", "char.0.exp=1"]))).toBe(true);
   });
 
-  const slot2Byte = kSlotArea + kSlotSize + 100;
+  // A byte of the slot being saved: the save would write over it.
+  const slot1Byte = kSlotArea + 100;
   const answers = [
     { answer: "キャンセル", written: false },
     { answer: "Escape", written: false },
@@ -48,23 +49,24 @@ test.describe("in place", () => {
   for (const a of answers) {
     test(`a file changed since it was read asks 上書き確認: ${a.answer}`, async ({ page }) => {
       await typeInto(page, "LV", "77");
-      await changeFile(page, { position: slot2Byte, value: 0x5a });
+      await changeFile(page, { position: slot1Byte, value: 0x5a });
       const changed = await readPrivateFile(page, name);
       await clickCommand(page, "ファイル", "データ保存");
       await dialog(page, "保存確認").getByRole("button", { name: "はい" }).click();
       const box = dialog(page, "上書き確認");
-      await expect(box).toContainText("（セーブ2）");
+      await expect(box).toContainText("（セーブ1）");
       if (a.answer === "Escape") await page.keyboard.press("Escape");
       else await box.getByRole("button", { name: a.answer }).click();
       await expect(box).toHaveCount(0);
       const now = await readPrivateFile(page, name);
-      expect(now.equals(a.written ? cliSet(name, changed, ["char.0.lv=77"]) : changed)).toBe(true);
+      // Written over, the other program's byte in the slot is gone with the rest of it.
+      expect(now.equals(a.written ? cliSet(name, demo, ["char.0.lv=77"]) : changed)).toBe(true);
       if (!a.written) return;
       // What was overwritten is now what the page compares with: no second question.
       await typeInto(page, "EXP", "2");
       await saveInPlace(page);
       await expect(dialog(page, "上書き確認")).toHaveCount(0);
-      expect((await readPrivateFile(page, name)).equals(cliSet(name, changed, ["char.0.lv=77", "char.0.exp=2"]))).toBe(true);
+      expect((await readPrivateFile(page, name)).equals(cliSet(name, demo, ["char.0.lv=77", "char.0.exp=2"]))).toBe(true);
     });
   }
 
@@ -160,6 +162,22 @@ test.describe("download and kept versions", () => {
     await expect(dialog(page, "Error")).toContainText("選んだ保存前のデータは壊れているため、戻せませんでした。");
     expect(downloads).toBe(0);
   });
+
+  for (const kept of [false, true]) {
+    test(`the restore dialog says when the browser ${kept ? "keeps" : "may remove"} the versions`, async ({ page }) => {
+      await page.addInitScript((kept) => {
+        navigator.storage.persisted = async () => kept;
+        navigator.storage.persist = async () => kept;
+      }, kept);
+      await startPage(page);
+      await openByPicker(page, "kept.dsv", demo);
+      await typeInto(page, "LV", "9");
+      await saveByDownload(page);
+      await clickCommand(page, "ファイル", "保存前のデータに戻す");
+      const note = dialog(page, "保存前のデータに戻す").getByText("保管した変更前のデータが消されることがあります");
+      await expect(note).toHaveCount(kept ? 0 : 1);
+    });
+  }
 
   test("a restore without a writable file downloads the version", async ({ page }) => {
     await startPage(page);
