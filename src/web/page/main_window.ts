@@ -19,7 +19,7 @@ import { type Command, MenuBar } from "./menus";
 import { renameDialog } from "./rename_dialog";
 import { restoreDialog, versionTime } from "./restore_dialog";
 import {
-  fileRecord, type Kept, keepVersion, type KeptFile, knownBytes, listVersions, persistent, readVersion,
+  askPersistence, fileRecord, type Kept, keepVersion, type KeptFile, knownBytes, listVersions, persistent, readVersion,
   setHasher, settleVersions, StoreError,
 } from "./versions";
 
@@ -359,21 +359,25 @@ export class MainWindow {
   // size and the bytes it was opened with.
   private async recordOf(file: OpenedFile): Promise<KeptFile> {
     file.record ??= await fileRecord(file.name, file.handle, file.opened ?? file.bytes);
-    void persistent();
+    askPersistence();
     return file.record;
   }
 
-  // Keeps bytes as the file's newest version before a write; null when
-  // keeping failed, which has then been reported.
-  // (Unticking 保存前のデータを保管する is offered for a save only: a restore keeps whatever it says.)
-  private async keepFirst(file: OpenedFile, bytes: Uint8Array, kind: number): Promise<Kept | null> {
+  // Keeps bytes as the file's newest version before a write, or says why it could not.
+  private async tryKeep(file: OpenedFile, bytes: Uint8Array): Promise<Kept | { failed: string }> {
     try {
       return await keepVersion(this.core, await this.recordOf(file), bytes);
     } catch (e) {
-      const hint = kind === this.codes.save ? `\n${this.T.TurnOffVersionsHint}` : "";
-      await this.reportError(`${this.T.MsgVersionNotKept}\n${this.reason(e)}${hint}`);
-      return null;
+      return { failed: this.reason(e) };
     }
+  }
+
+  // The same before a save; null when keeping failed, which has then been reported.
+  private async keepFirst(file: OpenedFile, bytes: Uint8Array): Promise<Kept | null> {
+    const kept = await this.tryKeep(file, bytes);
+    if (!("failed" in kept)) return kept;
+    await this.reportError(`${this.T.MsgVersionNotKept}\n${kept.failed}\n${this.T.TurnOffVersionsHint}`);
+    return null;
   }
 
   // After the write a version was kept for, as the core's rules say (a
@@ -400,7 +404,7 @@ export class MainWindow {
       }
       if (plan.verdict !== this.verdicts.write) { await this.reportError(this.refusalText(plan)); return; }
       const keep = this.keepsFirst(this.codes.save);
-      const kept = keep ? await this.keepFirst(file, now.bytes, this.codes.save) : null;
+      const kept = keep ? await this.keepFirst(file, now.bytes) : null;
       if (keep && !kept) return;
       const expected = applyPieces(now.bytes, plan.pieces);
       const result = await this.writeChecked(file, handle, plan.pieces, now.bytes, expected, kept);
@@ -480,7 +484,7 @@ export class MainWindow {
     if (plan.verdict !== this.verdicts.write) { await this.reportError(this.refusalText(plan)); return; }
     const bytes = applyPieces(file.bytes, plan.pieces);
     const keep = this.keepsFirst(this.codes.save);
-    const kept = keep ? await this.keepFirst(file, file.bytes, this.codes.save) : null;
+    const kept = keep ? await this.keepFirst(file, file.bytes) : null;
     if (keep && !kept) return;
     download(file.name, bytes);
     if (file.record || keep) {
@@ -524,35 +528,69 @@ export class MainWindow {
     if (!versions.length) { await report(T.RestoreCaption, T.RestoreNoVersions, T.Ok); return; }
     // A damaged version is listed as such, never with what its altered bytes say.
     const checked = await Promise.all(versions.map((v) => readVersion(v)));
-    const chosen = await restoreDialog(this.core, T, target.name, versions, checked.map((c) => "error" in c),
-                                       await persistent());
+    const chosen = await restoreDialog(this.core, T, target.name, versions,
+                                       checked.map((c) => ("error" in c ? null : c.bytes)), await persistent());
     if (!chosen) return;
     const read = checked[versions.indexOf(chosen)];
     if ("error" in read) { await this.reportError(T.MsgVersionDamaged); return; }
-    if (target.handle && await mayWrite(target.handle)) {
-      for (;;) {
-        const now = await this.readForWrite(target.handle);
-        if (!now) return;
-        const keep = this.keepsFirst(this.codes.restore);
-        const kept = keep ? await this.keepFirst(target, now.bytes, this.codes.restore) : null;
-        if (keep && !kept) return;
-        const result = await this.writeChecked(target, target.handle, [{ position: 0, data: read.bytes }], now.bytes,
-                                               read.bytes, kept, true);
-        if (result === "changed") continue;
-        if (result === "failed") return;
+    const handle = target.handle && await mayWrite(target.handle) ? target.handle : null;
+    // Asked when no version of the file as it is can be kept: restoring
+    // without keeping loses exactly the bytes the question named.
+    let keepFailure = "";
+    let withoutKeeping = false;
+    let onlyOver: Uint8Array | null = null;
+    for (;;) {
+      const now = handle ? await this.readForWrite(handle) : target;
+      if (!now) return;
+      if (onlyOver && !sameBytes(onlyOver, now.bytes)) {
+        if (!(await this.askRestoreWithoutKeeping(target.name, keepFailure, now.bytes))) return;
+        onlyOver = now.bytes;
+      }
+      let kept: Kept | null = null;
+      if (this.core.keepsCurrentFirst(this.codes.restore, this.menuKeepVersions.checked, withoutKeeping, true)) {
+        const k = await this.tryKeep(target, now.bytes);
+        if ("failed" in k) {
+          keepFailure = k.failed;
+          if (!(await this.askRestoreWithoutKeeping(target.name, keepFailure, now.bytes))) return;
+          withoutKeeping = true;
+          onlyOver = now.bytes;
+          continue;
+        }
+        kept = k;
+      }
+      if (!handle) {
+        download(target.name, read.bytes);
+        await knownBytes(record, read.bytes);
         await this.settle(target, kept, this.codes.confirmed);
-        await this.openSaveFile({ ...(await readHandle(target.handle)), record, opened: target.opened });
+        await this.openSaveFile({ name: target.name, bytes: read.bytes, handle: null, record, opened: target.opened });
+        await report(T.RestoreCaption, arg(T.WebDownloaded, target.name), T.Ok);
         return;
       }
+      const result = await this.writeChecked(target, handle, [{ position: 0, data: read.bytes }], now.bytes,
+                                             read.bytes, kept, true);
+      if (result === "failed") return;
+      if (result === "changed") {
+        // Written meanwhile by another program: the kept version holds its old
+        // bytes only, so nothing was written.
+        if (withoutKeeping) continue;
+        const again = await ask(T.RestoreCaption, T.RestoreChangedQuestion, [T.RestoreButton, T.Cancel], 1);
+        if (again !== 0) return;
+        continue;
+      }
+      await this.settle(target, kept, this.codes.confirmed);
+      await this.openSaveFile({ ...(await readHandle(handle)), record, opened: target.opened });
+      return;
     }
-    const keep = this.keepsFirst(this.codes.restore);
-    const kept = keep ? await this.keepFirst(target, target.bytes, this.codes.restore) : null;
-    if (keep && !kept) return;
-    download(target.name, read.bytes);
-    await knownBytes(record, read.bytes);
-    await this.settle(target, kept, this.codes.confirmed);
-    await this.openSaveFile({ name: target.name, bytes: read.bytes, handle: null, record, opened: target.opened });
-    await report(T.RestoreCaption, arg(T.WebDownloaded, target.name), T.Ok);
+  }
+
+  // 今のデータを保管せずに戻しますか？, naming what would be lost; true: 保管せずに戻す.
+  private async askRestoreWithoutKeeping(name: string, reason: string, current: Uint8Array): Promise<boolean> {
+    const T = this.T;
+    const slots = this.core.slotSummaryTexts(name, current);
+    const headers = [T.RestoreSlot1Header, T.RestoreSlot2Header];
+    const lost = slots.length ? slots.map((t, s) => arg(T.RestoreLostSlot, headers[s], t)).join("\n") : T.RestoreNotASave;
+    return (await ask(T.RestoreCaption, arg(T.RestoreWithoutKeepingQuestion, reason, lost),
+                      [T.RestoreWithoutKeepingButton, T.Cancel], 1)) === 0;
   }
 
   // --- Character: status, equipment, skills --------------------------------------------

@@ -13,11 +13,11 @@ export function versionTime(ms: number): string {
     `${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}`;
 }
 
-// persistent: whether the browser keeps the versions when space runs short;
-// when it does not say so, the dialog says they may go.
-export function restoreDialog(core: Core, T: Texts, fileName: string,
-                              versions: KeptVersion[], damaged: boolean[],
-                              persistent: boolean): Promise<KeptVersion | null> {
+// bytes: each version's, checked, or null where it is damaged. persistent:
+// whether the browser keeps the versions when space runs short; when it does
+// not say so, the dialog says they may go.
+export function restoreDialog(core: Core, T: Texts, fileName: string, versions: KeptVersion[],
+                              bytes: (Uint8Array | null)[], persistent: boolean): Promise<KeptVersion | null> {
   return new Promise((resolve) => {
     const titleId = newId("caption");
     const dialog = el("dialog", { "aria-labelledby": titleId, class: "box restore-dialog" });
@@ -31,9 +31,10 @@ export function restoreDialog(core: Core, T: Texts, fileName: string,
     const radios = versions.map((v, i) => {
       const id = newId("v");
       const radio = el("input", { type: "radio", name: group, id, checked: i === 0 });
-      const texts = damaged[i] ? [] : core.slotSummaryTexts(v.name, new Uint8Array(v.bytes));
+      const checked = bytes[i];
+      const texts = checked ? core.slotSummaryTexts(v.name, checked) : [];
       const cells = texts.length ? texts.map((t) => el("td", {}, t))
-        : [el("td", { colspan: 2 }, damaged[i] ? T.RestoreDamaged : T.RestoreNotASave)];
+        : [el("td", { colspan: 2 }, checked ? T.RestoreNotASave : T.RestoreDamaged)];
       body.append(el("tr", {}, el("td", {}, radio, el("label", { for: id }, versionTime(v.time))), ...cells));
       return radio;
     });

@@ -8,6 +8,9 @@
 // back, and the sequence the core's rules give it, which orders them whatever
 // the clock says. What to add, reuse, take back and prune is the core's
 // decision (planKeep, planSettle), the same the desktop's store follows.
+// A version's bytes are a record of their own ("bytes", by the version's key),
+// so that listing, keeping and pruning read none of them: a save reads its
+// file's history, not up to twenty copies of a 512 KiB file.
 // Every request gives up after kAnswerMs: a database that never answers ends
 // the command with a message instead of leaving the page busy for good.
 
@@ -21,7 +24,7 @@ export interface KeptVersion {
   time: number;      // ms since the epoch, for showing only
   length: number;
   sha256: string;
-  bytes: ArrayBuffer;
+  bytes?: ArrayBuffer;  // only in versions kept before their bytes had a record of their own
 }
 
 export interface KeptFile {
@@ -35,6 +38,7 @@ export interface KeptFile {
 const kDatabase = "kestrowmanda";
 const kVersions = "versions";
 const kFiles = "files";
+const kBytes = "bytes";
 export const kAnswerMs = 10_000;
 
 // Why a store request failed, for the message: the database's own words, or
@@ -58,18 +62,20 @@ function request<T>(r: IDBRequest<T>): Promise<T> {
   });
 }
 
-// Version 1 kept versions by file name alone; they move to one file record
-// per name and length, found again by the digests of the bytes they hold.
+// Version 1 kept versions by file name alone, each with its bytes; they move
+// to one file record per name and length (found again by the digests of the
+// bytes they hold), their bytes to records of their own.
 function upgrade(db: IDBDatabase, tx: IDBTransaction, oldVersion: number): void {
   const files = db.createObjectStore(kFiles, { keyPath: "id", autoIncrement: true });
   files.createIndex("name", "name");
+  const blobs = db.createObjectStore(kBytes);
   const fresh = !db.objectStoreNames.contains(kVersions);
   const versions = fresh
     ? db.createObjectStore(kVersions, { keyPath: "id", autoIncrement: true })
     : tx.objectStore(kVersions);
   versions.createIndex("file", "file");
   if (fresh || oldVersion < 1) return;
-  const all = versions.getAll() as IDBRequest<(KeptVersion & { file?: number })[]>;
+  const all = versions.getAll() as IDBRequest<KeptVersion[]>;
   all.onsuccess = () => {
     const groups = new Map<string, KeptVersion[]>();
     for (const v of all.result) {
@@ -79,7 +85,12 @@ function upgrade(db: IDBDatabase, tx: IDBTransaction, oldVersion: number): void 
     for (const group of groups.values()) {
       const record = { name: group[0].name, handle: null, size: group[0].length, digests: group.map((v) => v.sha256) };
       const added = files.add(record);
-      added.onsuccess = () => { for (const v of group) versions.put({ ...v, file: added.result as number }); };
+      added.onsuccess = () => {
+        for (const { bytes, ...v } of group) {
+          versions.put({ ...v, file: added.result as number });
+          blobs.put(bytes, v.id);
+        }
+      };
     }
   };
 }
@@ -159,10 +170,24 @@ function recordsOf(versions: KeptVersion[]): VersionRecord[] {
   return versions.map((v) => ({ sequence: v.sequence ?? v.id, size: v.length, sha256: v.sha256 }));
 }
 
+// The file's versions, without their bytes.
+function versionsOf(tx: IDBTransaction, file: KeptFile): Promise<KeptVersion[]> {
+  return new Promise((resolve, reject) => {
+    const out: KeptVersion[] = [];
+    const r = tx.objectStore(kVersions).index("file").openCursor(IDBKeyRange.only(file.id));
+    r.onsuccess = () => {
+      const cursor = r.result;
+      if (!cursor) { resolve(out); return; }
+      out.push(cursor.value as KeptVersion);
+      cursor.continue();
+    };
+    r.onerror = () => reject(r.error);
+  });
+}
+
 // Newest first, in the core's order.
 export async function listVersions(core: Core, file: KeptFile): Promise<KeptVersion[]> {
-  const all = await transaction([kVersions], "readonly", (tx) =>
-    request(tx.objectStore(kVersions).index("file").getAll(file.id) as IDBRequest<KeptVersion[]>));
+  const all = await transaction([kVersions], "readonly", (tx) => versionsOf(tx, file));
   const bySequence = new Map(all.map((v) => [v.sequence ?? v.id, v]));
   return core.newestFirst(recordsOf(all)).map((s) => bySequence.get(s)!);
 }
@@ -182,8 +207,12 @@ export async function keepVersion(core: Core, file: KeptFile, bytes: Uint8Array,
   const reused = plan.reuse ? versions.find((v) => (v.sequence ?? v.id) === plan.sequence) : undefined;
   if (reused) return { version: reused, plan };
   const record = { file: file.id, sequence: plan.sequence, name: file.name, time: now, length: copy.byteLength,
-                   sha256: digest, bytes: copy };
-  const id = await transaction([kVersions], "readwrite", (tx) => request(tx.objectStore(kVersions).add(record)));
+                   sha256: digest };
+  const id = await transaction([kVersions, kBytes], "readwrite", async (tx) => {
+    const key = await request(tx.objectStore(kVersions).add(record));
+    await request(tx.objectStore(kBytes).add(copy, key));
+    return key;
+  });
   return { version: { ...record, id: id as number }, plan: { ...plan, reuse: false } };
 }
 
@@ -198,29 +227,40 @@ export async function settleVersions(core: Core, file: KeptFile, kept: Kept | nu
   if (plan.forget) gone.add(kept.plan.sequence);
   const ids = versions.filter((v) => gone.has(v.sequence ?? v.id)).map((v) => v.id);
   if (!ids.length) return;
-  await transaction([kVersions], "readwrite", async (tx) => {
-    for (const id of ids) await request(tx.objectStore(kVersions).delete(id));
+  await transaction([kVersions, kBytes], "readwrite", async (tx) => {
+    for (const id of ids) {
+      await request(tx.objectStore(kVersions).delete(id));
+      await request(tx.objectStore(kBytes).delete(id));
+    }
   });
 }
 
 // The bytes of a version, or why they cannot be trusted.
 export async function readVersion(v: KeptVersion): Promise<{ bytes: Uint8Array } | { error: string }> {
-  if (!(v.bytes instanceof ArrayBuffer) || v.bytes.byteLength !== v.length)
-    return { error: `length ${v.bytes?.byteLength ?? 0} != ${v.length}` };
-  const hash = await sha256(v.bytes);
+  const bytes = v.bytes ?? await transaction([kBytes], "readonly", (tx) =>
+    request(tx.objectStore(kBytes).get(v.id) as IDBRequest<ArrayBuffer | undefined>));
+  if (!(bytes instanceof ArrayBuffer) || bytes.byteLength !== v.length)
+    return { error: `length ${bytes?.byteLength ?? 0} != ${v.length}` };
+  const hash = await sha256(bytes);
   if (hash !== v.sha256) return { error: `SHA-256 ${hash} != ${v.sha256}` };
-  return { bytes: new Uint8Array(v.bytes) };
+  return { bytes: new Uint8Array(bytes) };
 }
 
 // --- Persistence ---------------------------------------------------------------------------
 
-// Asks the browser once to keep this site's data when space runs short; gives
-// whether it does (false where it cannot say).
-let persistence: Promise<boolean> | null = null;
+// Asks the browser, once, to keep this site's data when space runs short.
+// Not waited for: a browser may put the question to the user (Firefox does)
+// and wait for the answer.
+let asked = false;
+export function askPersistence(): void {
+  if (asked) return;
+  asked = true;
+  (navigator.storage as StorageManager | undefined)?.persist?.().catch(() => false);
+}
+
+// Whether the browser says it keeps this site's data (false where it cannot say).
 export function persistent(): Promise<boolean> {
   const storage = navigator.storage as StorageManager | undefined;
   if (!storage?.persisted) return Promise.resolve(false);
-  persistence ??= withTimeout((async () => (await storage.persisted()) || (await storage.persist()))(),
-                              "asking for persistent storage").catch(() => false);
-  return persistence;
+  return withTimeout(storage.persisted(), "asking about persistent storage").catch(() => false);
 }

@@ -325,9 +325,10 @@ for (const name of chosen) {
       await start();
       await openFile("kept.dsv", demo);
       await waitValue("LV", (v) => v !== "0");
-      await enter("LV", "5");
+      // Levels the demo save does not hold: a save that changes nothing keeps no second copy.
+      await enter("LV", "7");
       await saveByDownload();
-      await enter("LV", "6");
+      await enter("LV", "8");
       await saveByDownload();
       await command("ファイル", "保存前のデータに戻す");
       const text = await dialogText("保存前のデータに戻す");
@@ -336,10 +337,10 @@ for (const name of chosen) {
       const before = await e.downloads();
       // The newest kept version: the file as the first save wrote it.
       await e.click(button("保存前のデータに戻す", "このデータに戻す"));
-      expect((await downloadAfter(before)).bytes.equals(cliSet("kept.dsv", demo, ["char.0.lv=5"]))).toBe(true);
+      expect((await downloadAfter(before)).bytes.equals(cliSet("kept.dsv", demo, ["char.0.lv=7"]))).toBe(true);
       await dialogText("保存前のデータに戻す");
       await e.click(button("保存前のデータに戻す", "OK"));
-      await waitValue("LV", (v) => v === "5");
+      await waitValue("LV", (v) => v === "7");
     });
 
     test("starts again with no network after the first visit", async () => {

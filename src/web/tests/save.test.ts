@@ -4,7 +4,7 @@
 import { readFileSync } from "node:fs";
 import { expect, type Page, test } from "@playwright/test";
 import {
-  cell, cliSet, clickCommand, demoBytes, dialog, kSlotArea, openByPicker, openPrivateFile,
+  cell, cliSet, clickCommand, demoBytes, dialog, idle, kSlotArea, openByPicker, openPrivateFile,
   readPrivateFile, saveByDownload, saveInPlace, startPage, typeInto,
 } from "./support";
 
@@ -121,6 +121,28 @@ test.describe("in place", () => {
   });
 });
 
+test("a restore that cannot keep the file as it is asks before losing it", async ({ page }) => {
+  await startPage(page, { picker: true });
+  await openPrivateFile(page, name, demo);
+  await typeInto(page, "LV", "77");
+  await saveInPlace(page);
+  const saved = await readPrivateFile(page, name);
+  // The browser's storage is full from now on.
+  await page.evaluate(() => {
+    IDBObjectStore.prototype.add = () => { throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); };
+  });
+  for (const answer of ["キャンセル", "保管せずに戻す"]) {
+    await clickCommand(page, "ファイル", "保存前のデータに戻す");
+    await dialog(page, "保存前のデータに戻す").getByRole("button", { name: "このデータに戻す" }).click();
+    const box = page.getByRole("dialog", { name: "保存前のデータに戻す" }).filter({ hasText: "今のデータを保管できないため" });
+    await expect(box).toContainText("QuotaExceededError");
+    await expect(box).toContainText("セーブ1：リオ 12時間34分 所持金 123456");
+    await box.getByRole("button", { name: answer }).click();
+    await idle(page);
+    expect((await readPrivateFile(page, name)).equals(answer === "キャンセル" ? saved : demo)).toBe(true);
+  }
+});
+
 test.describe("download and kept versions", () => {
   test("keeps the newest 20 per file name", async ({ page }) => {
     await startPage(page);
@@ -143,14 +165,15 @@ test.describe("download and kept versions", () => {
         const r = indexedDB.open("kestrowmanda");
         r.onsuccess = () => resolve(r.result);
       });
-      const store = db.transaction("versions", "readwrite").objectStore("versions");
-      const all = await new Promise<{ bytes: ArrayBuffer }[]>((resolve) => {
-        const r = store.getAll();
-        r.onsuccess = () => resolve(r.result);
+      // A version's bytes are a record of their own, under the version's key.
+      const store = db.transaction("bytes", "readwrite").objectStore("bytes");
+      const cursor = await new Promise<IDBCursorWithValue>((resolve) => {
+        const r = store.openCursor(null, "prev");
+        r.onsuccess = () => resolve(r.result!);
       });
-      const v = all[all.length - 1];
-      new Uint8Array(v.bytes)[100] ^= 1;
-      store.put(v);
+      const bytes = cursor.value as ArrayBuffer;
+      new Uint8Array(bytes)[100] ^= 1;
+      cursor.update(bytes);
     });
     let downloads = 0;
     page.on("download", () => downloads++);

@@ -165,10 +165,15 @@ class World {
         const handle = await t.__file(path, false);
         for (const f of files) if (f.handle && await f.handle.isSameEntry(handle)) id = f.id;
       }
-      const versions = (await all<{ id: number; file: number; bytes: ArrayBuffer }>("versions"))
-        .filter((v) => v.file === id).sort((a, b) => b.id - a.id);
+      const versions = (await all<{ id: number; file: number; sequence: number }>("versions"))
+        .filter((v) => v.file === id).sort((a, b) => b.sequence - a.sequence);
+      const bytes = db.transaction("bytes").objectStore("bytes");
+      const out = await Promise.all(versions.map((v) => new Promise<number[]>((resolve) => {
+        const r = bytes.get(v.id);
+        r.onsuccess = () => resolve([...new Uint8Array(r.result as ArrayBuffer)]);
+      })));
       db.close();
-      return versions.map((v) => [...new Uint8Array(v.bytes)]);
+      return out;
     }, { path, virtual, name: basename(path) });
     return list.map((b) => Buffer.from(b));
   }
