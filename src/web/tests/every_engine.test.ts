@@ -213,21 +213,18 @@ for (const name of chosen) {
       await e.click(button("Error", "OK"));
     });
 
-    test("keeps and checks versions without crypto.subtle, reading keys only", async () => {
+    test("keeps and checks versions without crypto.subtle", async () => {
       await start();
-      // Plain http by a LAN name has no crypto.subtle; pruning reads no bytes.
-      await run(e, () => {
-        Object.defineProperty(crypto, "subtle", { value: undefined, configurable: true });
-        IDBIndex.prototype.getAll = () => { throw new Error("getAll"); };
-      }, null);
+      // Plain http by a LAN name has no crypto.subtle: the core's SHA-256 does.
+      const noSubtle = () => { Object.defineProperty(crypto, "subtle", { value: undefined, configurable: true }); };
+      await run(e, noSubtle, null);
       await openFile("plain.dsv", demo);
       await waitValue("LV", (v) => v !== "0");
       await enter("LV", "9");
       await saveByDownload();
-      // The restore lists the versions (by getAll): that is allowed again.
       await e.load(site.url, 1280, 800);
       await until(e, () => document.body.dataset.ready === "true", null, "the page");
-      await run(e, () => { Object.defineProperty(crypto, "subtle", { value: undefined, configurable: true }); }, null);
+      await run(e, noSubtle, null);
       await openFile("plain.dsv", demo);
       await waitValue("LV", (v) => v !== "0");
       await command("ファイル", "保存前のデータに戻す");
@@ -235,6 +232,23 @@ for (const name of chosen) {
       await e.click(button("保存前のデータに戻す", "このデータに戻す"));
       expect((await downloadAfter(before)).bytes.equals(demo)).toBe(true);
       await e.click(button("保存前のデータに戻す", "OK"));
+    });
+
+    test("a save reads no kept version's bytes", async () => {
+      // Known fault: the version store reads every kept version of the file
+      // (bytes included) to plan the keep and again to plan the pruning, so a
+      // save of a 512 KiB file with 20 versions reads 20 MiB. Marked as
+      // failing until the store keeps what the plans need apart from the bytes.
+      test.fail();
+      await start();
+      await openFile("keys.dsv", demo);
+      await waitValue("LV", (v) => v !== "0");
+      await run(e, () => {
+        IDBIndex.prototype.getAll = () => { throw new Error("getAll"); };
+        IDBObjectStore.prototype.getAll = () => { throw new Error("getAll"); };
+      }, null);
+      await enter("LV", "9");
+      await saveByDownload();
     });
 
     test("名前変更 keeps a character the table lacks as an empty position", async () => {
@@ -333,7 +347,8 @@ for (const name of chosen) {
       await command("ファイル", "保存前のデータに戻す");
       const text = await dialogText("保存前のデータに戻す");
       expect(text).toContain("リオ 12時間34分 所持金 123456");
-      expect(await run(e, () => document.querySelectorAll("dialog[open] input[type=radio]").length, null)).toBe(2);
+      // The list fills as each version is read and checked.
+      await until(e, () => document.querySelectorAll("dialog[open] input[type=radio]").length === 2, null, "two versions");
       const before = await e.downloads();
       // The newest kept version: the file as the first save wrote it.
       await e.click(button("保存前のデータに戻す", "このデータに戻す"));

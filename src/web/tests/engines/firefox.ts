@@ -24,6 +24,9 @@ export async function launchFirefox(): Promise<Engine> {
       // The downloads panel a download opens cancels the next file picker.
       "browser.download.alwaysOpenPanel": false,
       "intl.accept_languages": "ja-JP",
+      // navigator.storage.persist() asks the user; here the answer is yes at once.
+      "dom.storageManager.prompt.testing": true,
+      "dom.storageManager.prompt.testing.allow": true,
     },
   });
   const page = await browser.newPage();
