@@ -133,14 +133,27 @@ async function transaction<T>(stores: string[], mode: IDBTransactionMode,
   }
 }
 
+// Every record a cursor walks.
+function each<T>(r: IDBRequest<IDBCursorWithValue | null>): Promise<T[]> {
+  return new Promise((resolve, reject) => {
+    const out: T[] = [];
+    r.onsuccess = () => {
+      const cursor = r.result;
+      if (!cursor) { resolve(out); return; }
+      out.push(cursor.value as T);
+      cursor.continue();
+    };
+    r.onerror = () => reject(r.error);
+  });
+}
+
 // --- Which file --------------------------------------------------------------------------
 
 // The record of the file a handle names, or (without a handle) of a file with
 // this name, size and bytes; made when there is none yet.
 export async function fileRecord(name: string, handle: FileSystemFileHandle | null, bytes: Uint8Array): Promise<KeptFile> {
   const digest = await sha256(bytes);
-  const known = await transaction([kFiles], "readonly", (tx) =>
-    request(tx.objectStore(kFiles).getAll() as IDBRequest<KeptFile[]>));
+  const known = await transaction([kFiles], "readonly", (tx) => each<KeptFile>(tx.objectStore(kFiles).openCursor()));
   for (const f of known) {
     if (handle) {
       if (f.handle && await withTimeout(f.handle.isSameEntry(handle), "comparing file handles")) return f;
@@ -172,17 +185,7 @@ function recordsOf(versions: KeptVersion[]): VersionRecord[] {
 
 // The file's versions, without their bytes.
 function versionsOf(tx: IDBTransaction, file: KeptFile): Promise<KeptVersion[]> {
-  return new Promise((resolve, reject) => {
-    const out: KeptVersion[] = [];
-    const r = tx.objectStore(kVersions).index("file").openCursor(IDBKeyRange.only(file.id));
-    r.onsuccess = () => {
-      const cursor = r.result;
-      if (!cursor) { resolve(out); return; }
-      out.push(cursor.value as KeptVersion);
-      cursor.continue();
-    };
-    r.onerror = () => reject(r.error);
-  });
+  return each<KeptVersion>(tx.objectStore(kVersions).index("file").openCursor(IDBKeyRange.only(file.id)));
 }
 
 // Newest first, in the core's order.

@@ -235,11 +235,8 @@ for (const name of chosen) {
     });
 
     test("a save reads no kept version's bytes", async () => {
-      // Known fault: the version store reads every kept version of the file
-      // (bytes included) to plan the keep and again to plan the pruning, so a
-      // save of a 512 KiB file with 20 versions reads 20 MiB. Marked as
-      // failing until the store keeps what the plans need apart from the bytes.
-      test.fail();
+      // The plans need each version's record, never its bytes (twenty copies
+      // of a 512 KiB file would be 10 MiB read per save).
       await start();
       await openFile("keys.dsv", demo);
       await waitValue("LV", (v) => v !== "0");
