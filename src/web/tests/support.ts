@@ -3,7 +3,7 @@
 // the page a file as a person would (the file picker, a drop) or through a
 // real FileSystemFileHandle from the origin-private file system.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -32,14 +32,22 @@ export function withSize(bytes: Buffer, size: number): Buffer {
 let home: string | null = null;
 // The bytes `kestrow-save set` writes for the same fields into a copy of `bytes`.
 export function cliSet(name: string, bytes: Buffer, args: string[]): Buffer {
-  home ??= mkdtempSync(join(tmpdir(), "kestrow-web-home-"));
+  if (home === null) {
+    const made = mkdtempSync(join(tmpdir(), "kestrow-web-home-"));
+    process.on("exit", () => rmSync(made, { recursive: true, force: true }));
+    home = made;
+  }
   const dir = mkdtempSync(join(tmpdir(), "kestrow-web-"));
-  const file = join(dir, name);
-  writeFileSync(file, bytes);
-  execFileSync(saveTool, ["set", file, "--no-history", ...args], {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, "data"), XDG_STATE_HOME: join(home, "state") },
-  });
-  return readFileSync(file);
+  try {
+    const file = join(dir, name);
+    writeFileSync(file, bytes);
+    execFileSync(saveTool, ["set", file, "--no-history", ...args], {
+      env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, "data"), XDG_STATE_HOME: join(home, "state") },
+    });
+    return readFileSync(file);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 export async function startPage(page: Page, options: { picker?: boolean } = {}): Promise<void> {
