@@ -11,6 +11,8 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -69,10 +71,14 @@ class ToolFront : public scenarios::Front {
 
   std::string Name() const override { return "cli"; }
 
+  // Nothing is read until a command runs; the slot shown first is the first
+  // that holds a game, as in the window.
   void Open(const fs::path& file) override {
     path_ = file;
     edits_.clear();
-    slot_ = 1;
+    const ToolRun run = Tool({"dump", path_.string()});
+    if (run.exitCode != 0) throw std::runtime_error("dump failed: " + run.Describe());
+    slot_ = nlohmann::json::parse(run.out).at("slots").at(0).at("present").get<bool>() ? 1 : 2;
   }
 
   void Edit(const std::string& field, std::uint32_t value) override { edits_[slot_][Key(field)] = value; }
@@ -105,10 +111,19 @@ class ToolFront : public scenarios::Front {
     if (Write({"restore", path_.string(), std::to_string(version)})) edits_.clear();
   }
 
+  // The bytes from the store the tool keeps them in; `history` must list as many.
   std::vector<Bytes> Versions(const fs::path& file) override {
     VersionStore store((state_ / "kestrowmanda").string());
     const VersionList list = store.List(file.string());
     if (!list.ok()) throw std::runtime_error("the store cannot be read: " + list.damage);
+    const ToolRun history = Tool({"history", file.string()});
+    std::size_t listed = 0;
+    std::istringstream lines(history.out);
+    for (std::string line; std::getline(lines, line);)
+      if (std::regex_match(line, std::regex(R"(\s*\d+  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d.*)"))) ++listed;
+    if (history.exitCode != 0 || listed != list.versions.size())
+      throw std::runtime_error("history lists " + std::to_string(listed) + " versions of " +
+                               std::to_string(list.versions.size()) + " kept: " + history.Describe());
     std::vector<Bytes> out;
     for (const KeptVersion& v : list.versions) out.push_back(store.Read(v).bytes);
     return out;
