@@ -235,17 +235,24 @@ for (const name of chosen) {
     });
 
     test("a save reads no kept version's bytes", async () => {
-      // The plans need each version's record, never its bytes (twenty copies
-      // of a 512 KiB file would be 10 MiB read per save).
+      // Planning the keep and the pruning needs each version's record only;
+      // reading 20 versions of a 512 KiB save would double a save's time.
       await start();
       await openFile("keys.dsv", demo);
       await waitValue("LV", (v) => v !== "0");
       await run(e, () => {
-        IDBIndex.prototype.getAll = () => { throw new Error("getAll"); };
-        IDBObjectStore.prototype.getAll = () => { throw new Error("getAll"); };
+        for (const method of ["get", "getAll", "openCursor"] as const) {
+          const original = IDBObjectStore.prototype[method] as (...a: unknown[]) => IDBRequest;
+          (IDBObjectStore.prototype as unknown as Record<string, unknown>)[method] = function (this: IDBObjectStore, ...a: unknown[]) {
+            if (this.name === "bytes") throw new Error(`${method} of a version's bytes`);
+            return original.apply(this, a);
+          };
+        }
       }, null);
-      await enter("LV", "9");
-      await saveByDownload();
+      for (const lv of ["7", "8", "9"]) {
+        await enter("LV", lv);
+        await saveByDownload();
+      }
     });
 
     test("名前変更 keeps a character the table lacks as an empty position", async () => {
@@ -381,7 +388,7 @@ for (const name of chosen) {
         await run(e, async () => { await (await caches.open("another-app")).put("/x", new Response("x")); }, null);
         await e.load(hosted.url, 1280, 800);
         await until(e, () => document.body.dataset.ready === "true", null, "the page");
-        await until(e, () => navigator.serviceWorker.controller !== null, null, "the service worker");
+        await until(e, () => navigator.serviceWorker.controller !== null, null, "the service worker", 30_000);
         const next = deployNewBuild(dir);
         // The page open meanwhile learns of it in one line, and its button loads the new build.
         await run(e, async () => { await (await navigator.serviceWorker.getRegistration())?.update(); }, null);

@@ -42,16 +42,17 @@ export async function launchWebKit(): Promise<Engine> {
   const driverProcess = spawn(process.env.KESTROW_WEBKIT_DRIVER ?? "/usr/bin/WebKitWebDriver", [`--port=${port}`], {
     stdio: "ignore", env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), LANG: "ja_JP.UTF-8" },
   });
+  const newSession = () => new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(new Capabilities({
+    browserName: "MiniBrowser",
+    "webkitgtk:browserOptions": {
+      binary: process.env.KESTROW_MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
+      args: ["--automation"],
+    },
+  })).build();
   let driver: WebDriver;
   try {
     await started(driverProcess, port);
-    driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(new Capabilities({
-      browserName: "MiniBrowser",
-      "webkitgtk:browserOptions": {
-        binary: process.env.KESTROW_MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
-        args: ["--automation"],
-      },
-    })).build();
+    driver = await newSession();
   } catch (e) {
     driverProcess.kill();
     throw e;
@@ -76,6 +77,10 @@ export async function launchWebKit(): Promise<Engine> {
     name: "webkit",
     async load(url, width, height) {
       await driver.manage().window().setRect({ width: Math.max(width, kNarrowest), height });
+      // MiniBrowser stacks a bar for each download above the page: the
+      // window grows by what they take, so that the page keeps its height.
+      const taken = height - ((await driver.executeScript("return innerHeight")) as number);
+      if (taken > 0) await driver.manage().window().setRect({ width: Math.max(width, kNarrowest), height: height + taken });
       if (width >= kNarrowest) { await driver.get(url); return; }
       // Any other document of the page's origin holds the frame.
       await driver.get(new URL("frame-host", url).href);
@@ -88,7 +93,21 @@ export async function launchWebKit(): Promise<Engine> {
       await driver.switchTo().frame(frame);
     },
     evaluate,
-    async click(target) { await (await find(target)).click(); },
+    // A control that has just appeared (a dialog's button) may not take a
+    // click for a moment in WebKit: the click is tried again until it does.
+    async click(target) {
+      const end = Date.now() + 5_000;
+      for (;;) {
+        try {
+          await (await find(target)).click();
+          return;
+        } catch (e) {
+          const retry = e instanceof Error && /NotInteractable|ClickIntercepted|StaleElement/.test(e.name);
+          if (!retry || Date.now() > end) throw e;
+          await new Promise((r) => setTimeout(r, 100));
+        }
+      }
+    },
     press: chord,
     type: (text) => driver.actions().sendKeys(text).perform(),
     // What an input method hands the page: the whole conversion at once.
