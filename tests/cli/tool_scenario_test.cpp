@@ -71,8 +71,8 @@ class ToolFront : public scenarios::Front {
 
   std::string Name() const override { return "cli"; }
 
-  // Nothing is read until a command runs; the slot shown first is the first
-  // that holds a game, as in the window.
+  // The tool holds no open file: each command reads it afresh. The slot
+  // shown first is the first that holds a game, as in the window.
   void Open(const fs::path& file) override {
     path_ = file;
     edits_.clear();
