@@ -417,6 +417,39 @@ class ChangedFileTest : public QObject {
     QCOMPARE(w.get<TMyEdit>("edtSt0")->text(), QString::number(ReadMoney(save.image.Slot(0))));
   }
 
+  // The chosen version pruned by another program while the dialog is open is
+  // told as gone, one that cannot be read (a folder where its file was, which
+  // fails for root too) as unreadable: neither as damaged, and nothing written.
+  void restoreOfAVersionGoneOrUnreadable_data() {
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("pruned") << false << Text(texts::kMsgVersionGone);
+    QTest::newRow("unreadable") << true << Text(texts::kMsgVersionUnreadable);
+  }
+  void restoreOfAVersionGoneOrUnreadable() {
+    QFETCH(bool, unreadable);
+    QFETCH(QString, told);
+    OpenWindow session(SettledImage(35));
+    auto& [save, w] = session;
+    EditMoneyAndSave(w, QStringLiteral("1000"));
+    const Bytes saved = kestrow::test::ReadFile(save.path);
+    w.prompts.versionsChosen.push_back(std::size_t{0});
+    w.prompts.whileChoosing.push_back([&] {
+      const std::filesystem::path file = w.prompts.versionLists.back().versions.at(0).file;
+      QVERIFY(std::filesystem::remove(file));
+      if (unreadable) QVERIFY(std::filesystem::create_directory(file));
+    });
+    Trigger(w, "menuRestore");
+    QCOMPARE(w.prompts.versionLists.size(), std::size_t{1});
+    QVERIFY(w.prompts.choices.empty());
+    QCOMPARE(w.prompts.reports.size(), std::size_t{1});
+    const QString text = w.prompts.reports[0].text;
+    QCOMPARE(text.section(QLatin1Char('\n'), 0, 0), told);
+    QVERIFY2(!text.contains(Text(texts::kMsgVersionDamaged)), qPrintable(text));
+    CheckFile(save, saved);
+    QCOMPARE(w.get<TMyEdit>("edtSt0")->text(), QStringLiteral("1000"));
+  }
+
   // Turned off, no version is kept, and the choice outlives the window.
   void keepingVersionsCanBeTurnedOff() {
     SaveOnDisk save(SettledImage(25));

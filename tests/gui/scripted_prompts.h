@@ -58,6 +58,12 @@ class ScriptedPrompts : public Prompts {
   std::optional<std::size_t> ChooseVersion(const QString& fileName,
                                            const std::vector<KeptVersion>& versions) override {
     versionLists.push_back({fileName, versions});
+    // What happens elsewhere while the dialog is open (another program pruning the store).
+    if (!whileChoosing.empty()) {
+      const std::function<void()> happen = std::move(whileChoosing.front());
+      whileChoosing.pop_front();
+      if (happen) happen();
+    }
     if (versionsChosen.empty()) return std::nullopt;
     const std::optional<std::size_t> chosen = versionsChosen.front();
     versionsChosen.pop_front();
@@ -85,6 +91,7 @@ class ScriptedPrompts : public Prompts {
   std::vector<Choice> choices;
   std::deque<std::optional<std::size_t>> versionsChosen;  // nothing: Cancel
   std::vector<VersionList> versionLists;
+  std::deque<std::function<void()>> whileChoosing;  // run while the next restore dialog is open
   int fileChoices = 0;                        // times the open dialog was shown
   // When set: answers every Ask (the button's index) while it is shown, and
   // hears every Report, instead of the queues above.
