@@ -15,6 +15,8 @@
 //   KESTROW_SHIM_KILL_WRITE  k: the k-th pwrite into that file (counted from
 //                            1) writes only its first KESTROW_SHIM_KILL_BYTES
 //                            bytes (0 when unset), then the process is SIGKILLed
+//   KESTROW_SHIM_FAIL_WRITE  k: the k-th pwrite into that file writes nothing
+//                            and fails with ENOSPC, as on a full disk
 //
 // The file is told by its device and inode, so that writes into other files
 // (the version store) pass untouched.
@@ -27,6 +29,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +54,7 @@ F Next(const char* name) {
 std::atomic<bool> paused{false};
 std::atomic<bool> keepPaused{false};
 std::atomic<long> writes{0};
+std::atomic<long> failWrites{0};
 
 void SleepMs(long ms) {
   struct timespec t {ms / 1000, (ms % 1000) * 1'000'000L};
@@ -102,6 +106,12 @@ long KillAfter(int fd, size_t n) {
   return bytes < static_cast<long>(n) ? bytes : static_cast<long>(n);
 }
 
+// Whether this pwrite is the one to fail.
+bool FailsNow(int fd) {
+  const long k = EnvNumber("KESTROW_SHIM_FAIL_WRITE", 0);
+  return k > 0 && IsTheFile(fd) && ++failWrites == k;
+}
+
 mode_t ModeOf(int flags, va_list ap) { return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0; }
 
 }  // namespace
@@ -149,6 +159,10 @@ int __open64_2(const char* path, int flags) {
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
   using Fn = ssize_t (*)(int, const void*, size_t, off_t);
   static const Fn real = Next<Fn>("pwrite");
+  if (FailsNow(fd)) {
+    errno = ENOSPC;
+    return -1;
+  }
   const long allowed = KillAfter(fd, n);
   if (allowed < 0) return real(fd, buf, n, offset);
   if (allowed > 0) (void)real(fd, buf, static_cast<size_t>(allowed), offset);
