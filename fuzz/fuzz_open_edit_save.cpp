@@ -408,7 +408,9 @@ int Run(const Input& in) {
   FUZZ_CHECK(opened.problem.error == ExpectedOpenError(original ? &*original : nullptr, name));
   if (original) {
     FUZZ_CHECK(disk.Contents(name) == *original);
-    if (original->size() >= 8192 && original->size() <= 524288) FUZZ_CHECK(disk.Mode(name) & S_IWUSR);
+    // A save is made writable for the later save; a file refused is left as it was found.
+    if (opened.problem.ok()) FUZZ_CHECK(disk.Mode(name) & S_IWUSR);
+    else FUZZ_CHECK(disk.Mode(name) == ((flags & kReadOnly) ? 0444u : 0644u));
   }
   if (!opened.problem.ok()) return 0;
 
