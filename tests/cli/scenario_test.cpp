@@ -12,6 +12,7 @@
 #include "faulty_file_ops.h"
 #include "fields/character_record.h"
 #include "fields/progress.h"
+#include "scenario_play.h"
 #include "scenarios.h"
 #include "storage/save_file.h"
 #include "storage/save_guard.h"
@@ -187,12 +188,7 @@ class CoreFront : public scenarios::Front {
 class CoreScenario : public ::testing::TestWithParam<scenarios::Scenario> {};
 
 TEST_P(CoreScenario, Runs) {
-  const scenarios::Scenario& s = GetParam();
-  if (const std::string why = scenarios::SkipReason(s, "core"); !why.empty()) GTEST_SKIP() << why;
-  TempDir dir;
-  CoreFront front(dir.path());
-  for (const std::string& problem : scenarios::Run(s, front, dir.path(), {KESTROW_SAVE_BIN, KESTROW_DEMO_SAVE}))
-    ADD_FAILURE() << problem;
+  PlayScenario<CoreFront>(GetParam(), "core", {KESTROW_SAVE_BIN, KESTROW_DEMO_SAVE});
 }
 
 INSTANTIATE_TEST_SUITE_P(, CoreScenario, ::testing::ValuesIn(scenarios::Load(KESTROW_SCENARIOS_DIR)),

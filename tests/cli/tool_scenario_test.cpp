@@ -21,6 +21,7 @@
 #include "format/file_layout.h"
 #include "format/file_placement.h"
 #include "run_tool.h"
+#include "scenario_play.h"
 #include "scenarios.h"
 #include "storage/version_store.h"
 #include "texts/window_texts.h"
@@ -223,12 +224,7 @@ class ToolFront : public scenarios::Front {
 class ToolScenario : public ::testing::TestWithParam<scenarios::Scenario> {};
 
 TEST_P(ToolScenario, Runs) {
-  const scenarios::Scenario& s = GetParam();
-  if (const std::string why = scenarios::SkipReason(s, "cli"); !why.empty()) GTEST_SKIP() << why;
-  TempDir dir;
-  ToolFront front(dir.path());
-  for (const std::string& problem : scenarios::Run(s, front, dir.path(), {KESTROW_SAVE_BIN, KESTROW_DEMO_SAVE}))
-    ADD_FAILURE() << problem;
+  PlayScenario<ToolFront>(GetParam(), "cli", {KESTROW_SAVE_BIN, KESTROW_DEMO_SAVE});
 }
 
 INSTANTIATE_TEST_SUITE_P(, ToolScenario, ::testing::ValuesIn(scenarios::Load(KESTROW_SCENARIOS_DIR)),
