@@ -38,25 +38,12 @@ namespace fs = std::filesystem;
 // A version store of the test's own, so that what it finds is what it made.
 std::string StateOf(const TempDir& dir) { return "XDG_STATE_HOME=" + (dir / "state").string(); }
 
-// The environment that preloads the shim for a run on `file`. ASan wants its
-// runtime first in the list of libraries; a preloaded one comes before it.
+// The environment that preloads the shim for a run on `file`.
 std::vector<std::string> Shim(const std::string& file, std::initializer_list<std::string> settings) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  std::vector<std::string> env = {
-      std::string("LD_PRELOAD=") + KESTROW_SLOW_IO_SHIM,
-      "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0",
-      "KESTROW_SHIM_FILE=" + file};
+  std::vector<std::string> env = {std::string("LD_PRELOAD=") + KESTROW_SLOW_IO_SHIM, AsanOptionsForPreload(),
+                                  "KESTROW_SHIM_FILE=" + file};
   env.insert(env.end(), settings.begin(), settings.end());
   return env;
-}
-
-bool WaitFor(const fs::path& path, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!fs::exists(path)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 // Whether the shim takes effect in the tool here: a paused run leaves its mark.
@@ -116,7 +103,7 @@ TEST_P(ChangedWhileEditing, SetRefuses) {
       Shim(path.string(), {"KESTROW_SHIM_PAUSE_MS=1000", "KESTROW_SHIM_MARK=" + (dir / "mark").string()});
   options.environment.push_back(StateOf(dir));
   auto running = std::async(std::launch::async, [&] { return RunTool({"set", path.string(), "money=5"}, options); });
-  ASSERT_TRUE(WaitFor(dir / "mark", std::chrono::seconds(15))) << "the tool never reached its write";
+  ASSERT_TRUE(WaitForFile(dir / "mark", std::chrono::seconds(15))) << "the tool never reached its write";
   row.change(dir, path);
   // What the path leads to now, as the other program left it.
   const bool exists = fs::exists(fs::symlink_status(path));
@@ -173,7 +160,7 @@ TEST(ChangedWhileKeeping, WritingCommandsStop) {
     std::vector<std::string> args = {row.name, path.string()};
     args.insert(args.end(), row.args.begin(), row.args.end());
     auto running = std::async(std::launch::async, [&] { return RunTool(args, options); });
-    ASSERT_TRUE(WaitFor(dir / "mark", std::chrono::seconds(15))) << "the tool never kept a version";
+    ASSERT_TRUE(WaitForFile(dir / "mark", std::chrono::seconds(15))) << "the tool never kept a version";
     Bytes theirs = ReadFile(path);
     theirs[kSlotAreaFileOffset + kHoursOffset] ^= 0x01;  // their play time
     WriteInPlace(path, theirs);
@@ -240,7 +227,7 @@ TEST(TwoWriters, NoEditThatReportedSuccessIsLost) {
 
   auto first =
       std::async(std::launch::async, [&] { return RunTool({"set", path.string(), "money=111111"}, slowed); });
-  ASSERT_TRUE(WaitFor(dir / "mark", std::chrono::seconds(15)));
+  ASSERT_TRUE(WaitForFile(dir / "mark", std::chrono::seconds(15)));
   const ToolRun second = RunTool({"set", path.string(), "--slot", "2", "money=222222"}, plain);
   const ToolRun one = first.get();
 

@@ -2,7 +2,6 @@
 // of its own; and the commands that only look, which must leave the file's
 // mode as it is.
 
-#include <cstdlib>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -218,12 +217,8 @@ TEST_F(WithStore, TheClockDecidesNoOrder) {
   if (!fs::exists(lib)) GTEST_SKIP() << "no libfaketime";
   WriteFile(path_, SaveWithMoney(1));
   RunOptions ahead;
-  // ASan wants its runtime first in the list of libraries; a preloaded one comes before it.
-  const char* asan = std::getenv("ASAN_OPTIONS");
   ahead.environment = {"XDG_STATE_HOME=" + (dir_ / "state").string(), std::string("LD_PRELOAD=") + lib,
-                       "FAKETIME=+3d", "FAKETIME_DONT_FAKE_MONOTONIC=1",
-                       "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
-                           "verify_asan_link_order=0"};
+                       "FAKETIME=+3d", "FAKETIME_DONT_FAKE_MONOTONIC=1", AsanOptionsForPreload()};
   ASSERT_EQ(RunTool({"set", path_.string(), "money=2"}, ahead).exitCode, 0);
   ASSERT_EQ(RunTool({"set", path_.string(), "money=3"}, ahead).exitCode, 0);
   for (std::uint32_t m = 4; m <= kVersionsKept + 3; ++m)

@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -43,6 +45,14 @@ struct RunOptions {
   // process's (an entry replaces a variable of the same name).
   std::vector<std::string> environment;
 };
+
+// The ASAN_OPTIONS entry for a run that preloads a library (the slow-I/O
+// shim, libfaketime): ASan wants its runtime first in the list of libraries,
+// and a preloaded one comes before it. This process's options are kept.
+std::string AsanOptionsForPreload();
+
+// Waits until path exists, at most limit; whether it does.
+bool WaitForFile(const std::filesystem::path& path, std::chrono::milliseconds limit);
 
 // The exit code of a run whose switch to RunOptions::user failed.
 inline constexpr int kRunAsFailed = 125;

@@ -57,14 +57,6 @@ unsigned Differing(const fs::path& path, const Bytes& a, const Bytes& b) {
   return DifferingRegions(ImageFromFile(a, offset), ImageFromFile(b, offset));
 }
 
-bool WaitFor(const fs::path& path, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!fs::exists(path)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 class ToolFront : public scenarios::Front {
  public:
@@ -147,10 +139,7 @@ class ToolFront : public scenarios::Front {
   // tool on this file as settings say; nothing when they say nothing.
   std::vector<std::string> Shim(const std::vector<std::string>& settings) const {
     if (settings.empty()) return {};
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    std::vector<std::string> env{std::string("LD_PRELOAD=") + KESTROW_SLOW_IO_SHIM,
-                                 "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
-                                     "verify_asan_link_order=0",
+    std::vector<std::string> env{std::string("LD_PRELOAD=") + KESTROW_SLOW_IO_SHIM, AsanOptionsForPreload(),
                                  "KESTROW_SHIM_FILE=" + path_.string()};
     env.insert(env.end(), settings.begin(), settings.end());
     return env;
@@ -196,7 +185,7 @@ class ToolFront : public scenarios::Front {
       }
       auto running = std::async(std::launch::async, [&] { return Tool(args, Shim(shim)); });
       if (other) {
-        if (!WaitFor(mark, std::chrono::seconds(15))) throw std::runtime_error("the tool never kept a version");
+        if (!WaitForFile(mark, std::chrono::seconds(15))) throw std::runtime_error("the tool never kept a version");
         other();
       }
       const ToolRun run = running.get();
