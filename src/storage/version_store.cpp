@@ -301,6 +301,26 @@ VersionDamage VerifyOwn(std::vector<std::uint8_t>& bytes, std::uint64_t sequence
   return VersionDamage::None;
 }
 
+// What a version file's header says, when it is one and of this sequence.
+struct OwnHeader {
+  std::uint64_t size = 0;
+  Sha256Digest digest{};
+};
+
+bool ReadOwnHeader(FileOps& ops, const std::string& file, std::uint64_t sequence, OwnHeader& out) {
+  const int fd = ops.Open(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  std::vector<std::uint8_t> h(kVersionHeaderSize);
+  const bool read = ReadFully(ops, fd, h.data(), h.size(), 0);
+  (void)ops.Close(fd);
+  if (!read || !std::equal(std::begin(kMagic), std::end(kMagic), h.begin()) ||
+      ReadLE(h, kHeaderCrcAt, 4) != Crc32(std::span(h.data(), kHeaderCrcAt)) || GetLE64(&h[kSequenceAt]) != sequence)
+    return false;
+  out.size = GetLE64(&h[kSizeAt]);
+  std::copy_n(h.begin() + kDigestAt, out.digest.size(), out.digest.begin());
+  return true;
+}
+
 struct Loaded {
   KeptVersion version;
   std::vector<std::uint8_t> bytes;  // set when not damaged
@@ -494,19 +514,38 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
     return result;
   }
 
-  // Only the newest is read: it is the one a keep may reuse.
+  // Only the newest is looked at: it is the one a keep may reuse. Its header
+  // tells its size and digest; its bytes are read and checked only when
+  // those are the ones to keep, since a damaged version stands for nothing.
   std::vector<VersionRecord> records = Records(entries);
+  const Sha256Digest digest = Sha256(bytes);
   std::optional<Loaded> newest;
   if (!entries.empty()) {
-    newest = Load(ops, savePath, folder, entries.back());
+    const Entry& e = entries.back();
     VersionRecord& r = records.back();
-    r.intact = !newest->version.damaged();
-    r.size = newest->bytes.size();
-    if (r.intact) r.sha256 = Sha256Hex(newest->bytes);
+    bool maybeSame = true;
+    if (!e.legacy) {
+      OwnHeader header;
+      maybeSame = ReadOwnHeader(ops, folder + "/" + e.name, e.sequence, header) && header.size == bytes.size() &&
+                  header.digest == digest;
+      r.intact = maybeSame;
+    }
+    if (maybeSame) {
+      newest = Load(ops, savePath, folder, e);
+      r.intact = !newest->version.damaged();
+      r.size = newest->bytes.size();
+      if (r.intact) r.sha256 = Sha256Hex(newest->bytes);
+    }
   }
-  const Sha256Digest digest = Sha256(bytes);
   const KeepPlan plan = PlanKeep(records, bytes.size(), DigestHex(digest));
   if (plan.reuse) {
+    // A keep that renamed this version into place and was stopped before it
+    // synced the folder left it listed, but maybe not yet on the device: the
+    // write it stands for waits until it is.
+    if (std::string e = SyncFolder(ops, folder); !e.empty()) {
+      result.error = e;
+      return result;
+    }
     result.version = std::move(newest->version);
     return result;
   }
@@ -556,22 +595,32 @@ std::string VersionStore::Forget(const KeptVersion& version) {
   return error;
 }
 
-void VersionStore::Prune(const std::string& savePath) {
-  FileOps& ops = *ops_;
-  if (root_.empty()) return;
-  const Folder found = SaveFolder(ops, root_, CanonicalPath(ops, savePath), false);
+namespace {
+
+void PruneFolder(FileOps& ops, const std::string& folder) {
   std::vector<Entry> entries;
-  if (found.path.empty() || !ListEntries(ops, found.path, entries)) return;
+  if (!ListEntries(ops, folder, entries)) return;
   const std::vector<std::uint64_t> prune = PlanPrune(Records(entries));
   // No folder sync: a removal that a power cut undoes only leaves one more.
   for (const std::uint64_t sequence : prune) {
     const auto e = std::find_if(entries.begin(), entries.end(), [&](const Entry& x) { return x.sequence == sequence; });
     if (e == entries.end()) continue;
-    const std::string file = found.path + "/" + e->name;
+    const std::string file = folder + "/" + e->name;
     if (ops.Unlink(file) == 0 && e->legacy) (void)ops.Unlink(file + kCheckSuffix);
     entries.erase(e);
   }
 }
+
+}  // namespace
+
+void VersionStore::Prune(const std::string& savePath) {
+  FileOps& ops = *ops_;
+  if (root_.empty()) return;
+  const Folder found = SaveFolder(ops, root_, CanonicalPath(ops, savePath), false);
+  if (!found.path.empty()) PruneFolder(ops, found.path);
+}
+
+void VersionStore::Prune(const KeptVersion& newest) { PruneFolder(*ops_, ParentFolder(newest.file)); }
 
 VersionList VersionStore::List(const std::string& savePath) const {
   VersionList out;

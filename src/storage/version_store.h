@@ -133,6 +133,9 @@ class VersionStore {
   // Removes the oldest versions beyond kVersionsKept; only after a write was
   // confirmed. A failure only leaves one more.
   void Prune(const std::string& savePath);
+  // The same for the folder that holds `newest`, which a Keep of this store
+  // just gave: its folder need not be looked up again.
+  void Prune(const KeptVersion& newest);
   // The versions of the save at savePath, newest first, each with its check.
   VersionList List(const std::string& savePath) const;
   // A version's bytes, checked again against its check.
