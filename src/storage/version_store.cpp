@@ -125,29 +125,70 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// Writes bytes over an open file from its start, cuts it to their size when
+// it was larger, syncs it and reads the bytes back from the device; "" or
+// why not. A version that is not what the file held would make every later
+// restore a wrong one. A new file is fsynced, so that its mode and owner go
+// with it; a file written over in place needs only its data and size
+// (fdatasync), which is what a spare's reuse saves.
+std::string FillAndCheck(FileOps& ops, int fd, const std::string& path, std::span<const std::uint8_t> bytes,
+                         std::uint64_t sizeBefore, bool fresh) {
+  if (!WriteFully(ops, fd, bytes.data(), bytes.size(), 0)) return FailureText("cannot write", path);
+  if (sizeBefore > bytes.size() && ops.Ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+    return FailureText("cannot set the size of", path);
+  if ((fresh ? ops.Fsync(fd) : ops.Fdatasync(fd)) != 0) return FailureText("cannot sync", path);
+  (void)ops.Fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  std::vector<std::uint8_t> back(bytes.size());
+  if (!ReadFully(ops, fd, back.data(), back.size(), 0))
+    return errno == 0 ? path + " is shorter than written" : FailureText("cannot read back", path);
+  if (!std::equal(back.begin(), back.end(), bytes.begin())) return path + " did not read back as written";
+  return {};
+}
+
 // Writes a new file of mode 0600 (whatever the umask), syncs it and reads it
-// back from the device; "" or why not. A version that is not what the file
-// held would make every later restore a wrong one.
+// back from the device; "" or why not.
 std::string WriteNewFile(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes) {
   const int fd = ops.Create(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
   if (fd < 0) return FailureText("cannot create", path);
   std::string error;
-  std::vector<std::uint8_t> back(bytes.size());
-  if (ops.Fchmod(fd, kFileMode) != 0) {
-    error = FailureText("cannot set the mode of", path);
-  } else if (!WriteFully(ops, fd, bytes.data(), bytes.size(), 0)) {
-    error = FailureText("cannot write", path);
-  } else if (ops.Fsync(fd) != 0) {
-    error = FailureText("cannot sync", path);
-  } else {
-    (void)ops.Fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    if (!ReadFully(ops, fd, back.data(), back.size(), 0))
-      error = errno == 0 ? path + " is shorter than written" : FailureText("cannot read back", path);
-    else if (!std::equal(back.begin(), back.end(), bytes.begin()))
-      error = path + " did not read back as written";
-  }
+  if (ops.Fchmod(fd, kFileMode) != 0) error = FailureText("cannot set the mode of", path);
+  else error = FillAndCheck(ops, fd, path, bytes, 0, true);
   if (ops.Close(fd) != 0 && error.empty()) error = FailureText("cannot close", path);
   return error;
+}
+
+// A pruned version's file is not removed but kept for the next version to be
+// written over (removing a file and making another is what costs most on
+// many disks: a discard of its blocks, a search for a free inode). It goes
+// through two names: the prune renames it to kPrunedName; a keep renames it
+// on to kSpareName only after its folder sync, which put the prune's rename
+// on the device. Only a file under kSpareName is written over, so that no
+// power cut can bring a version's name back on bytes written since.
+constexpr const char* kPrunedName = ".pruned";
+constexpr const char* kSpareName = ".spare";
+
+enum class Refill {
+  Done,      // the spare holds the bytes, synced and read back
+  Unusable,  // there is no spare fit to write over: make a new file
+  Failed,    // writing it failed: error says why
+};
+
+// Writes bytes over the spare at path, when it is one: a regular file of
+// ours with no other name (it is written over in place).
+Refill RefillSpare(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
+  const int fd = ops.Open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return Refill::Unusable;
+  struct ::stat st {};
+  if (ops.Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) {
+    (void)ops.Close(fd);
+    return Refill::Unusable;
+  }
+  if ((st.st_mode & 07777) != kFileMode && ops.Fchmod(fd, kFileMode) != 0)
+    error = FailureText("cannot set the mode of", path);
+  else
+    error = FillAndCheck(ops, fd, path, bytes, static_cast<std::uint64_t>(st.st_size), false);
+  if (ops.Close(fd) != 0 && error.empty()) error = FailureText("cannot close", path);
+  return error.empty() ? Refill::Done : Refill::Failed;
 }
 
 void PutLE64(std::uint8_t* at, std::uint64_t v) {
@@ -201,13 +242,21 @@ struct Entry {
   bool legacy = false;
 };
 
-bool ListEntries(FileOps& ops, const std::string& folder, std::vector<Entry>& out) {
+// Which of the spare's names a folder held when it was listed.
+struct Spares {
+  bool pruned = false;
+  bool spare = false;
+};
+
+bool ListEntries(FileOps& ops, const std::string& folder, std::vector<Entry>& out, Spares* spares = nullptr) {
   std::vector<std::string> all;
   if (ops.ListDirectory(folder, &all) != 0) return false;
   std::vector<std::string> legacy;
   for (const std::string& n : all) {
     if (const std::uint64_t seq = NameSequence(n); seq != 0) out.push_back({n, seq, false});
     else if (IsStamp(n)) legacy.push_back(n);
+    else if (spares && n == kPrunedName) spares->pruned = true;
+    else if (spares && n == kSpareName) spares->spare = true;
   }
   std::sort(legacy.begin(), legacy.end());
   std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.sequence < b.sequence; });
@@ -509,10 +558,18 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   }
   const std::string& folder = found.path;
   std::vector<Entry> entries;
-  if (!ListEntries(ops, folder, entries)) {
+  Spares spares;
+  if (!ListEntries(ops, folder, entries, &spares)) {
     result.error = FailureText("cannot list", folder);
     return result;
   }
+  // The folder sync every keep ends with; it also put on the device the
+  // rename of the file the last prune set aside, which may now be written over.
+  auto syncFolder = [&]() -> std::string {
+    std::string e = SyncFolder(ops, folder);
+    if (e.empty() && spares.pruned) (void)ops.Rename(folder + "/" + kPrunedName, folder + "/" + kSpareName);
+    return e;
+  };
 
   // Only the newest is looked at: it is the one a keep may reuse. Its header
   // tells its size and digest; its bytes are read and checked only when
@@ -542,7 +599,7 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
     // A keep that renamed this version into place and was stopped before it
     // synced the folder left it listed, but maybe not yet on the device: the
     // write it stands for waits until it is.
-    if (std::string e = SyncFolder(ops, folder); !e.empty()) {
+    if (std::string e = syncFolder(); !e.empty()) {
       result.error = e;
       return result;
     }
@@ -553,21 +610,33 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   const Micros now = NowMicros();
   const std::string name = VersionName(plan.sequence);
   const std::string file = folder + "/" + name;
-  // Written under another name first, so that a version that is listed is
-  // always whole; one rename puts it in place with its check inside.
-  const std::string partial = folder + "/." + name + kPartialSuffix;
-  (void)ops.Unlink(partial);
-  if (std::string e = WriteNewFile(ops, partial, VersionFileBytes(plan.sequence, now, bytes, digest)); !e.empty()) {
-    (void)ops.Unlink(partial);
-    result.error = e;
+  // Written under another name first (the spare, else a new file), so that a
+  // version that is listed is always whole; one rename puts it in place with
+  // its check inside.
+  const std::vector<std::uint8_t> content = VersionFileBytes(plan.sequence, now, bytes, digest);
+  std::string partial = folder + "/" + kSpareName;
+  std::string error;
+  const Refill refill = spares.spare ? RefillSpare(ops, partial, content, error) : Refill::Unusable;
+  if (refill == Refill::Failed) {
+    // It stays the spare: the next keep writes it over whole.
+    result.error = error;
     return result;
+  }
+  if (refill == Refill::Unusable) {
+    partial = folder + "/." + name + kPartialSuffix;
+    (void)ops.Unlink(partial);
+    if (std::string e = WriteNewFile(ops, partial, content); !e.empty()) {
+      (void)ops.Unlink(partial);
+      result.error = e;
+      return result;
+    }
   }
   if (ops.Rename(partial, file) != 0) {
     result.error = FailureText("cannot rename", partial);
-    (void)ops.Unlink(partial);
+    if (refill == Refill::Unusable) (void)ops.Unlink(partial);
     return result;
   }
-  if (std::string e = SyncFolder(ops, folder); !e.empty()) {
+  if (std::string e = syncFolder(); !e.empty()) {
     // Not surely on the device: the write it was for must not go ahead, and
     // a version that may vanish at a power cut is not one to count on.
     (void)ops.Unlink(file);
@@ -602,11 +671,15 @@ void PruneFolder(FileOps& ops, const std::string& folder) {
   if (!ListEntries(ops, folder, entries)) return;
   const std::vector<std::uint64_t> prune = PlanPrune(Records(entries));
   // No folder sync: a removal that a power cut undoes only leaves one more.
+  // The first of this build's versions to go is set aside as the next spare
+  // (see kPrunedName); any other is removed.
+  bool setAside = false;
   for (const std::uint64_t sequence : prune) {
     const auto e = std::find_if(entries.begin(), entries.end(), [&](const Entry& x) { return x.sequence == sequence; });
     if (e == entries.end()) continue;
     const std::string file = folder + "/" + e->name;
-    if (ops.Unlink(file) == 0 && e->legacy) (void)ops.Unlink(file + kCheckSuffix);
+    if (!e->legacy && !setAside && ops.Rename(file, folder + "/" + kPrunedName) == 0) setAside = true;
+    else if (ops.Unlink(file) == 0 && e->legacy) (void)ops.Unlink(file + kCheckSuffix);
     entries.erase(e);
   }
 }

@@ -130,9 +130,13 @@ TEST_F(KeptVersions, NewestTwentyBeforeEachSave) {
       EXPECT_LT(versions[i].file, versions[i - 1].file);
     }
   }
-  const auto files = std::distance(fs::directory_iterator(fs::path(versions[0].file).parent_path()),
-                                   fs::directory_iterator());
-  EXPECT_EQ(files, static_cast<long>(kVersionsKept + 1)) << "20 versions, each with its check inside, and the record";
+  std::vector<std::string> shown, hidden;
+  for (const auto& e : fs::directory_iterator(fs::path(versions[0].file).parent_path()))
+    (e.path().filename().string().starts_with(".") ? hidden : shown).push_back(e.path().filename().string());
+  EXPECT_EQ(shown.size(), kVersionsKept + 1) << "20 versions, each with its check inside, and the record";
+  // The pruned version's file is set aside for the next one to be written
+  // over, under a name that is no version's.
+  EXPECT_EQ(hidden, std::vector<std::string>{".pruned"});
 }
 
 // A summary gives the hero, the time and the money of each present slot.
