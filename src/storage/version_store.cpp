@@ -179,7 +179,8 @@ Refill RefillSpare(FileOps& ops, const std::string& path, std::span<const std::u
   const int fd = ops.Open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return Refill::Unusable;
   struct ::stat st {};
-  if (ops.Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) {
+  static const uid_t self = ::geteuid();
+  if (ops.Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != self) {
     (void)ops.Close(fd);
     return Refill::Unusable;
   }
@@ -248,9 +249,7 @@ struct Spares {
   bool spare = false;
 };
 
-bool ListEntries(FileOps& ops, const std::string& folder, std::vector<Entry>& out, Spares* spares = nullptr) {
-  std::vector<std::string> all;
-  if (ops.ListDirectory(folder, &all) != 0) return false;
+void ParseEntries(const std::vector<std::string>& all, std::vector<Entry>& out, Spares* spares) {
   std::vector<std::string> legacy;
   for (const std::string& n : all) {
     if (const std::uint64_t seq = NameSequence(n); seq != 0) out.push_back({n, seq, false});
@@ -263,6 +262,14 @@ bool ListEntries(FileOps& ops, const std::string& folder, std::vector<Entry>& ou
   std::vector<Entry> older;
   for (std::size_t i = 0; i < legacy.size(); ++i) older.push_back({legacy[i], i + 1, true});
   out.insert(out.begin(), older.begin(), older.end());
+}
+
+bool ListEntries(FileOps& ops, const std::string& folder, std::vector<Entry>& out, Spares* spares = nullptr,
+                 std::vector<std::string>* names = nullptr) {
+  std::vector<std::string> all;
+  if (ops.ListDirectory(folder, &all) != 0) return false;
+  ParseEntries(all, out, spares);
+  if (names) *names = std::move(all);
   return true;
 }
 
@@ -439,7 +446,7 @@ std::string WriteRecord(FileOps& ops, const std::string& folder, const std::stri
 
 // The store's own folder: missing (nothing kept yet) is no damage; a link
 // that leads nowhere, or anything but a folder, is.
-Folder CheckRoot(FileOps& ops, const std::string& root) {
+Folder CheckRoot(FileOps& ops, const std::string& root, bool* privateFolder = nullptr) {
   struct ::stat st {};
   if (ops.Lstat(root, &st) != 0) {
     if (errno == ENOENT) return {};
@@ -449,6 +456,7 @@ Folder CheckRoot(FileOps& ops, const std::string& root) {
     return Damaged(StoreDamage::NotAFolder, "the store's folder " + root + " is a symbolic link that leads nowhere (" +
                                                 SystemErrorText(errno) + ")");
   if (!S_ISDIR(st.st_mode)) return Damaged(StoreDamage::NotAFolder, "the store's folder " + root + " is not a folder");
+  if (privateFolder) *privateFolder = (st.st_mode & 07777) == kPrivateFolderMode;
   return {};
 }
 
@@ -508,7 +516,7 @@ static Folder SaveFolder(FileOps& ops, const std::string& root, const std::strin
       if (text == canonical + "\n") {
         Folder found;
         found.path = folder;
-        if (create) {
+        if (create && (st.st_mode & 07777) != kPrivateFolderMode) {
           if (std::string e = MakePrivateFolder(ops, folder); !e.empty()) return Damaged(StoreDamage::Unreadable, e);
         }
         return found;
@@ -543,11 +551,12 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
     result.error = "there is no folder to keep versions in (neither XDG_STATE_HOME nor a home folder is known)";
     return result;
   }
-  if (Folder root = CheckRoot(ops, root_); root.damage != StoreDamage::None) {
+  bool rootReady = false;  // a folder of mode 0700 already
+  if (Folder root = CheckRoot(ops, root_, &rootReady); root.damage != StoreDamage::None) {
     result.error = root.detail;
     return result;
   }
-  if (std::string e = MakePrivateFolder(ops, root_); !e.empty()) {
+  if (std::string e = rootReady ? std::string() : MakePrivateFolder(ops, root_); !e.empty()) {
     result.error = e;
     return result;
   }
@@ -559,15 +568,29 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   const std::string& folder = found.path;
   std::vector<Entry> entries;
   Spares spares;
-  if (!ListEntries(ops, folder, entries, &spares)) {
+  std::vector<std::string> names;
+  keptFolder_.clear();
+  if (!ListEntries(ops, folder, entries, &spares, &names)) {
     result.error = FailureText("cannot list", folder);
     return result;
   }
+  auto rename = [&](const std::string& from, const std::string& to) {
+    if (ops.Rename(folder + "/" + from, folder + "/" + to) != 0) return false;
+    std::erase(names, from);
+    std::erase(names, to);
+    names.push_back(to);
+    return true;
+  };
   // The folder sync every keep ends with; it also put on the device the
-  // rename of the file the last prune set aside, which may now be written over.
+  // rename of the file the last prune set aside, which may now be written
+  // over. What the folder then holds is known, under the writer's lock, to
+  // the prune after the write.
   auto syncFolder = [&]() -> std::string {
     std::string e = SyncFolder(ops, folder);
-    if (e.empty() && spares.pruned) (void)ops.Rename(folder + "/" + kPrunedName, folder + "/" + kSpareName);
+    if (!e.empty()) return e;
+    if (spares.pruned) (void)rename(kPrunedName, kSpareName);
+    keptFolder_ = folder;
+    keptNames_ = std::move(names);
     return e;
   };
 
@@ -631,7 +654,7 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
       return result;
     }
   }
-  if (ops.Rename(partial, file) != 0) {
+  if (!rename(partial.substr(folder.size() + 1), name)) {
     result.error = FailureText("cannot rename", partial);
     if (refill == Refill::Unusable) (void)ops.Unlink(partial);
     return result;
@@ -666,9 +689,10 @@ std::string VersionStore::Forget(const KeptVersion& version) {
 
 namespace {
 
-void PruneFolder(FileOps& ops, const std::string& folder) {
+void PruneFolder(FileOps& ops, const std::string& folder, const std::vector<std::string>* known) {
   std::vector<Entry> entries;
-  if (!ListEntries(ops, folder, entries)) return;
+  if (known) ParseEntries(*known, entries, nullptr);
+  else if (!ListEntries(ops, folder, entries)) return;
   const std::vector<std::uint64_t> prune = PlanPrune(Records(entries));
   // No folder sync: a removal that a power cut undoes only leaves one more.
   // The first of this build's versions to go is set aside as the next spare
@@ -690,10 +714,15 @@ void VersionStore::Prune(const std::string& savePath) {
   FileOps& ops = *ops_;
   if (root_.empty()) return;
   const Folder found = SaveFolder(ops, root_, CanonicalPath(ops, savePath), false);
-  if (!found.path.empty()) PruneFolder(ops, found.path);
+  if (!found.path.empty()) PruneFolder(ops, found.path, nullptr);
 }
 
-void VersionStore::Prune(const KeptVersion& newest) { PruneFolder(*ops_, ParentFolder(newest.file)); }
+void VersionStore::Prune(const KeptVersion& newest) {
+  const std::string folder = ParentFolder(newest.file);
+  const bool known = folder == keptFolder_;
+  PruneFolder(*ops_, folder, known ? &keptNames_ : nullptr);
+  keptFolder_.clear();
+}
 
 VersionList VersionStore::List(const std::string& savePath) const {
   VersionList out;
