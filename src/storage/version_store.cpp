@@ -680,6 +680,7 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
 
 std::string VersionStore::Forget(const KeptVersion& version) {
   FileOps& ops = *ops_;
+  keptFolder_.clear();
   std::string error;
   if (ops.Unlink(version.file) != 0 && errno != ENOENT) error = FailureText("cannot remove", version.file);
   if (version.legacy) (void)ops.Unlink(version.file + kCheckSuffix);
