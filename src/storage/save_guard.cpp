@@ -163,10 +163,15 @@ std::string Apply(FileOps& ops, int fd, const Plan& plan, bool undo, bool* touch
   }
   if (ops.Fdatasync(fd) != 0) return "syncing: " + SystemErrorText(errno);
   // Drop the now clean cached pages, so that the read-back asks the device
-  // and not the memory that was just written. Only advice: when it is not
-  // taken, the comparison still sees what the system holds.
-  for (const Piece& p : plan.pieces)
-    (void)ops.Fadvise(fd, p.offset, static_cast<off_t>(p.bytes.size()), POSIX_FADV_DONTNEED);
+  // and not the memory that was just written. The system drops only whole
+  // pages inside the range it is given, and a slot starts and ends inside
+  // one, so the range is widened to the pages the piece touches. Only
+  // advice: when it is not taken, the comparison still sees what the
+  // system holds.
+  for (const Piece& p : plan.pieces) {
+    const PageRange pages = PagesCovering(p.offset, p.bytes.size());
+    (void)ops.Fadvise(fd, pages.offset, pages.length, POSIX_FADV_DONTNEED);
+  }
   if (plan.size) {
     struct ::stat st {};
     if (ops.Fstat(fd, &st) != 0) return "reading the file's size back: " + SystemErrorText(errno);

@@ -288,7 +288,11 @@ class CrashStates : public testing::Test {
   // One save of a changed money, through ops.
   SaveOutcome SaveMoney(FileOps& ops, std::uint32_t money) {
     OpenResult opened = OpenSaveFile(save, ops);
-    if (!opened.save) return SaveOutcome{opened.problem};
+    if (!opened.save) {
+      SaveOutcome refused;
+      refused.problem = opened.problem;
+      return refused;
+    }
     WriteMoney(opened.save->image.Slot(0), money);
     VersionStore store(root, ops);
     SaveRequest request;
