@@ -1,8 +1,13 @@
-// Start-up: load the core, build the window, register the service worker
-// that lets the page start again without a network.
-import { loadCore, type Texts } from "./core";
+// Start-up: the start screen in the page's markup is drawn first; the core
+// loads meanwhile, the window is built and takes the markup's place; the
+// service worker that lets the page start again without a network registers
+// once the page has loaded.
+import type { Texts } from "./core";
+import { loadCore } from "./core_loader";
 import { el } from "./dom";
+import { type Drop, takeDrop } from "./file_access";
 import { MainWindow } from "./main_window";
+import { StartScreen } from "./start_screen";
 
 // A page of another site that frames this one could lay its own controls over
 // it; a meta policy cannot say frame-ancestors, so the page checks itself.
@@ -17,16 +22,33 @@ function framedByAnotherSite(): boolean {
 
 interface LaunchQueue { setConsumer(consumer: (launch: { files?: FileSystemHandle[] }) => void): void }
 
+const app = document.getElementById("app")!;
+const framed = framedByAnotherSite();
+if (framed) app.replaceChildren();
+
+// The first frame with the whole page parsed: a task queued from that frame's
+// animation callback runs once it is drawn.
+function markFirstFrame(): void {
+  requestAnimationFrame(() => {
+    if (document.readyState === "loading") { markFirstFrame(); return; }
+    setTimeout(() => performance.mark("kestrow-first-frame", { detail: { shown: app.querySelector(".window") !== null } }));
+  });
+}
+markFirstFrame();
+
+const drops: Drop[] = [];
+const startScreen = new StartScreen(app, (data) => drops.push(takeDrop(data)));
+
 async function start(): Promise<void> {
   const core = await loadCore();
   const T = core.texts();
-  document.title = T.Title;
-  if (framedByAnotherSite()) {
-    document.getElementById("app")!.textContent = T.WebFramed;
+  if (framed) {
+    app.textContent = T.WebFramed;
     return;
   }
   const window_ = new MainWindow(core, core.tables(), T);
-  document.getElementById("app")!.replaceChildren(window_.element);
+  startScreen.handOver(window_.element);
+  for (const drop of drops) window_.openDrop(drop);
   // Started by the file manager with a save (the installed page's file handlers).
   const launches = (window as { launchQueue?: LaunchQueue }).launchQueue;
   launches?.setConsumer((launch) => {
@@ -35,13 +57,12 @@ async function start(): Promise<void> {
   });
   document.body.dataset.ready = "true";
   performance.mark("kestrow-usable");
-  // After the window's first frame: a task queued from the frame's callback
-  // runs once that frame is drawn.
-  // The service worker after that frame, so that it competes with nothing the window needs.
-  requestAnimationFrame(() => setTimeout(() => {
-    performance.mark("kestrow-first-frame");
-    if ("serviceWorker" in navigator && location.protocol !== "file:") void keepForOffline(T);
-  }));
+  // The service worker once the page has loaded, so that it competes with
+  // nothing the window needs.
+  if ("serviceWorker" in navigator && location.protocol !== "file:") {
+    if (document.readyState === "complete") void keepForOffline(T);
+    else window.addEventListener("load", () => void keepForOffline(T), { once: true });
+  }
 }
 
 // Registers the service worker (its script always from the network), and says
