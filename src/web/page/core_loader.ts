@@ -11,13 +11,16 @@ declare const KESTROW_CORE_WASM: string;
 // Both start as soon as the page's script runs, side by side: the module's
 // own fetch of its wasm would start only once the module had loaded and run.
 const coreModule = import(/* @vite-ignore */ new URL(KESTROW_CORE_MODULE, import.meta.url).href) as Promise<{ default: Factory }>;
+const wasmResponse = fetch(new URL(KESTROW_CORE_WASM, import.meta.url), { credentials: "same-origin" });
+// A copy of the wasm as fetched, for the service worker's first install: a
+// browser without an HTTP cache (WebKit's automated one) would fetch it again.
+export const coreWasmCopy = wasmResponse.then((r) => r.clone());
 const coreWasm = (async () => {
-  const response = fetch(new URL(KESTROW_CORE_WASM, import.meta.url), { credentials: "same-origin" });
   try {
-    return await WebAssembly.compileStreaming(response);
+    return await WebAssembly.compileStreaming(wasmResponse.then((r) => r.clone()));
   } catch {
     // A server that sends the wasm under another type: compiled from its bytes.
-    return WebAssembly.compile(await (await response).clone().arrayBuffer());
+    return WebAssembly.compile(await (await coreWasmCopy).clone().arrayBuffer());
   }
 })();
 

@@ -3,7 +3,7 @@
 // service worker that lets the page start again without a network registers
 // once the page has loaded.
 import type { Texts } from "./core";
-import { loadCore } from "./core_loader";
+import { coreWasmCopy, loadCore } from "./core_loader";
 import { el } from "./dom";
 import { type Drop, takeDrop } from "./file_access";
 import { MainWindow } from "./main_window";
@@ -65,6 +65,26 @@ async function start(): Promise<void> {
   }
 }
 
+// The files this page has loaded, for the service worker's first install,
+// which takes them from this cache (and then removes it) instead of fetching
+// them again: the core's wasm as the page fetched it, the rest from the
+// browser's cache (WebKit's worker does not share that cache with the page).
+const kLoadedCache = "kestrowmanda-loaded";
+async function handOverLoaded(): Promise<void> {
+  const cache = await caches.open(kLoadedCache);
+  const wasm = await coreWasmCopy;
+  const links = [...document.querySelectorAll<HTMLLinkElement>("link[href]")].map((l) => l.href);
+  const scripts = [...document.querySelectorAll<HTMLScriptElement>("script[src]")].map((s) => s.src);
+  const urls = new Set([new URL("./", location.href).href, ...links, ...scripts]);
+  urls.delete(wasm.url);
+  await Promise.all([
+    wasm.ok ? cache.put(wasm.url, wasm) : Promise.resolve(),
+    ...[...urls].map(async (url) => {
+      const response = await fetch(url, { cache: "force-cache" });
+      if (response.ok) await cache.put(url, response);
+    }),
+  ]);
+}
 // Registers the service worker (its script always from the network), and says
 // in one line when a worker of a newer build has taken over: this page's
 // script is then not among the files it keeps.
@@ -82,6 +102,7 @@ async function keepForOffline(T: Texts): Promise<void> {
     reload.addEventListener("click", () => location.reload());
     document.body.prepend(el("div", { class: "update-notice", role: "status" }, el("span", {}, T.WebUpdateReady), reload));
   });
+  if (!workers.controller) await handOverLoaded().catch(() => {});
   await workers.register("./sw.js", { updateViaCache: "none" }).catch(() => {});
 }
 
