@@ -27,19 +27,38 @@ const framed = framedByAnotherSite();
 if (framed) app.replaceChildren();
 
 // The first frame with the whole page parsed: a task queued from that frame's
-// animation callback runs once it is drawn.
-function markFirstFrame(): void {
-  requestAnimationFrame(() => {
-    if (document.readyState === "loading") { markFirstFrame(); return; }
-    setTimeout(() => performance.mark("kestrow-first-frame", { detail: { shown: app.querySelector(".window") !== null } }));
+// animation callback runs once it is drawn, or the browser's report of its
+// first contentful paint, whichever comes first (WebKit draws a parsed page
+// before it runs this script, and a frame asked for after that may come a
+// long while later). The core's start and the window's building wait for it
+// (the core's fetch and compiling do not): they would hold that frame back.
+const firstFrame = new Promise<void>((resolve) => {
+  let done = false;
+  const drawn = () => {
+    if (done) return;
+    done = true;
+    performance.mark("kestrow-first-frame", { detail: { shown: app.querySelector(".window") !== null } });
+    resolve();
+  };
+  const next = () => requestAnimationFrame(() => {
+    if (document.readyState === "loading") next(); else setTimeout(drawn);
   });
-}
-markFirstFrame();
+  next();
+  if (performance.getEntriesByType("paint").some((e) => e.name === "first-contentful-paint")) { setTimeout(drawn); return; }
+  try {
+    new PerformanceObserver((list, observer) => {
+      if (!list.getEntries().some((e) => e.name === "first-contentful-paint")) return;
+      observer.disconnect();
+      drawn();
+    }).observe({ type: "paint" });
+  } catch { /* no paint timing: the frame's callback says it */ }
+});
 
 const drops: Drop[] = [];
 const startScreen = new StartScreen(app, (data) => drops.push(takeDrop(data)));
 
 async function start(): Promise<void> {
+  await firstFrame;
   const core = await loadCore();
   const T = core.texts();
   if (framed) {
