@@ -66,16 +66,22 @@ process.on("exit", () => { for (const b of builds) b.process.kill(); });
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 // Runs in the page: the first-frame mark (set in the callback of a task that
-// the first frame's animation callback queued, so after that frame is drawn),
-// whether the window was on the page then, the browser's own first contentful
-// paint, and the moment the page took commands.
+// a frame's animation callback queued once the page was parsed, so after
+// that frame is drawn) and whether the window was on the page then; the
+// browser's own first contentful paint, which stands for the first frame
+// when it came once the page was parsed (its whole window in it): WebKit
+// draws a parsed page before running its deferred scripts, and a frame
+// asked for after that comes much later; and the moment the page took
+// commands (a page with a module script sets it).
 const firstFrame = () => new Promise((resolve) => {
   const look = () => {
     const m = performance.getEntriesByName("kestrow-first-frame")[0];
-    const usable = performance.getEntriesByName("kestrow-usable")[0] ?? m;
-    if (m && usable) {
-      const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint");
-      resolve({ frame: m.startTime, shown: m.detail?.shown ?? null, paint: paint?.startTime ?? null, usable: usable.startTime });
+    const usable = performance.getEntriesByName("kestrow-usable")[0];
+    if (m && (usable || !document.querySelector("script[type=module]"))) {
+      const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint")?.startTime ?? null;
+      const parsed = performance.getEntriesByType("navigation")[0].domInteractive;
+      const frame = paint !== null && paint >= parsed ? Math.min(m.startTime, paint) : m.startTime;
+      resolve({ frame, mark: m.startTime, shown: m.detail?.shown ?? null, paint, usable: (usable ?? m).startTime });
     } else setTimeout(look, 5);
   };
   look();
@@ -157,15 +163,19 @@ for (const engine of Object.keys(engines)) {
       results.get(l.name).push(await load(engine, l.build, l.path));
     }
   }
-  const blank = median(results.get("one-line page").map((r) => r.frame));
-  console.log(`${engine}: first frame, cold, median of ${runs} alternating: one-line page ${blank.toFixed(0)} ms`);
+  const figures = (rs) => {
+    const paints = rs.map((r) => r.paint).filter((p) => p !== null);
+    return `(mark ${median(rs.map((r) => r.mark)).toFixed(0)} ms, first contentful paint ` +
+           `${paints.length ? `${median(paints).toFixed(0)} ms` : "not reported"})`;
+  };
+  const blankRuns = results.get("one-line page");
+  const blank = median(blankRuns.map((r) => r.frame));
+  console.log(`${engine}: first frame, cold, median of ${runs} alternating: one-line page ${blank.toFixed(0)} ms ${figures(blankRuns)}`);
   for (const b of builds) {
     const rs = results.get(b.name);
     const frame = median(rs.map((r) => r.frame));
-    const paints = rs.map((r) => r.paint).filter((p) => p !== null);
     const notShown = rs.filter((r) => r.shown === false).length;
-    console.log(`  ${b.name}: first frame ${frame.toFixed(0)} ms (${(frame / blank).toFixed(2)}x), ` +
-                `first contentful paint ${paints.length ? `${median(paints).toFixed(0)} ms` : "not reported"}, ` +
+    console.log(`  ${b.name}: first frame ${frame.toFixed(0)} ms (${(frame / blank).toFixed(2)}x) ${figures(rs)}, ` +
                 `takes commands at ${median(rs.map((r) => r.usable)).toFixed(0)} ms` +
                 (notShown ? `; ${notShown} of ${runs} marks came before the window was on the page` : ""));
     // Requests per file in a first visit (the page, its worker's install): the most any run made.
