@@ -303,6 +303,7 @@ export class MainWindow {
       return;
     }
     opened.opened ??= opened.bytes;
+    this.chara.fillEquipmentLists();
     this.file = opened;
     this.unsaved = false;
     this.slot = this.session.firstPresentSlot();
