@@ -116,10 +116,19 @@ const bundled = await esbuild.build({
   logLevel: "warning",
 });
 named("main.js", bundled.outputFiles[0].contents);
-named("style.css", readFileSync(join(siteDir, "style.css")));
-rmSync(join(siteDir, "style.css"));
 let html = readFileSync(join(siteDir, "index.html"), "utf8");
 for (const [name, out] of hashed) html = html.replaceAll(`"${name}"`, `"${out}"`);
+// The style goes into the page itself, allowed by its digest in the page's
+// policy: a stylesheet of its own would hold the first frame back until it
+// had come (Firefox took 70 ms for it on a new profile, on the loopback).
+const style = readFileSync(join(siteDir, "style.css"), "utf8");
+rmSync(join(siteDir, "style.css"));
+const styleDigest = `'sha256-${createHash("sha256").update(style).digest("base64")}'`;
+if (!html.includes('<link rel="stylesheet" href="style.css">') || !html.includes("style-src 'self';")) {
+  throw new Error("index.html has no <link rel=\"stylesheet\" href=\"style.css\"> or no style-src 'self'");
+}
+html = html.replace('<link rel="stylesheet" href="style.css">', () => `<style>${style}</style>`)
+  .replace("style-src 'self';", () => `style-src 'self' ${styleDigest};`);
 if (!html.includes('<div id="app"></div>')) throw new Error('index.html has no <div id="app"></div>');
 html = html.replace('<div id="app"></div>', () => `<div id="app">${startMarkup}</div>`);
 writeFileSync(join(siteDir, "index.html"), html);

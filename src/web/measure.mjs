@@ -69,7 +69,9 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 // a frame's animation callback queued once the page was parsed, so after
 // that frame is drawn) and whether the window was on the page then; the
 // browser's own first contentful paint, which stands for the first frame
-// when it came once the page was parsed (its whole window in it): WebKit
+// when it came once the page was parsed (its whole window in it; the
+// one-line page's line is whole in any paint of it, which Firefox draws
+// while that page's script is still on its way): WebKit
 // draws a parsed page before running its deferred scripts, and a frame
 // asked for after that comes much later; and the moment the page took
 // commands (a page with a module script sets it).
@@ -79,8 +81,9 @@ const firstFrame = () => new Promise((resolve) => {
     const usable = performance.getEntriesByName("kestrow-usable")[0];
     if (m && (usable || !document.querySelector("script[type=module]"))) {
       const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint")?.startTime ?? null;
-      const parsed = performance.getEntriesByType("navigation")[0].domInteractive;
-      const frame = paint !== null && paint >= parsed ? Math.min(m.startTime, paint) : m.startTime;
+      // The one-line page's one line comes before its script: its first paint has it whole.
+      const whole = document.title === "blank" ? 0 : performance.getEntriesByType("navigation")[0].domInteractive;
+      const frame = paint !== null && paint >= whole ? Math.min(m.startTime, paint) : m.startTime;
       resolve({ frame, mark: m.startTime, shown: m.detail?.shown ?? null, paint, usable: (usable ?? m).startTime });
     } else setTimeout(look, 5);
   };
