@@ -66,12 +66,6 @@ FileOps& DefaultFileOps() {
   return ops;
 }
 
-namespace {
-
-constexpr mode_t kPrivateFolderMode = 0700;
-
-}  // namespace
-
 std::string FailureText(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + SystemErrorText(errno);
 }

@@ -56,6 +56,9 @@ bool WriteFully(FileOps& ops, int fd, const std::uint8_t* buf, std::size_t n, of
 // without a trailing slash. Empty when there is neither.
 std::string UserFolder(const char* xdgVariable, const std::string& underHome);
 
+// The mode of every folder of ours.
+inline constexpr mode_t kPrivateFolderMode = 0700;
+
 // Makes path a folder of mode 0700: created so (with any missing parents) or,
 // when it exists with other bits, set so. Every folder it creates is synced
 // into its parent, so that a power cut cannot lose a folder whose files were

@@ -224,10 +224,10 @@ bool KeepFirst(VersionStore* versions, const std::string& path, std::span<const 
 // the file as it was takes back the version it added, so that the history is
 // as before, with the same numbers; one that may have damaged the file keeps
 // the version, which is what brings it back.
-void SettleVersions(VersionStore* versions, const std::string& path, bool added, SaveOutcome& out) {
+void SettleVersions(VersionStore* versions, bool added, SaveOutcome& out) {
   if (!versions || !out.kept) return;
   if (out.state == WriteState::Written) {
-    versions->Prune(path);
+    versions->Prune(*out.kept);
   } else if (out.state != WriteState::PossiblyDamaged) {
     if (added) (void)versions->Forget(*out.kept);
     out.kept.reset();
@@ -417,7 +417,7 @@ SaveOutcome SaveSlot(const std::string& path, SaveBaseline& opened, SaveImage& i
     const int readErr = errno;
     if (!read || now != file) {
       out.state = WriteState::Untouched;
-      SettleVersions(request.versions, path, added, out);
+      SettleVersions(request.versions, added, out);
       if (!read) {
         out.problem = Problem(FileError::WriteFailed, "reading the file to compare: " + ReadErrorText(readErr));
         return out;
@@ -440,7 +440,7 @@ SaveOutcome SaveSlot(const std::string& path, SaveBaseline& opened, SaveImage& i
       undo.pieces.push_back({at, std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(piece.bytes.size()))});
     }
     WriteOrUndo(ops, fd, write, undo, out);
-    SettleVersions(request.versions, path, added, out);
+    SettleVersions(request.versions, added, out);
     if (out.state != WriteState::Written) return out;
     // Only a confirmed write changes what the caller holds: the regions
     // written, and those taken over from the file; a region the caller did
@@ -584,7 +584,7 @@ RestoreOutcome RestoreVersion(const std::string& path, VersionStore& store, cons
     const bool same = failed.empty() && static_cast<std::uint64_t>(again.st_size) == size && now == file;
     if (!same) {
       out.state = WriteState::Untouched;
-      SettleVersions(keep, path, added, out);
+      SettleVersions(keep, added, out);
       if (!failed.empty()) {
         out.problem = Problem(FileError::WriteFailed, failed);
         return out;
@@ -604,7 +604,7 @@ RestoreOutcome RestoreVersion(const std::string& path, VersionStore& store, cons
     undo.size = static_cast<off_t>(file.size());
   }
   WriteOrUndo(ops, fd, plan, undo, out);
-  SettleVersions(keep, path, added, out);
+  SettleVersions(keep, added, out);
   if (out.state != WriteState::Written && out.state != WriteState::PossiblyDamaged) unmake();
   return out;
 }
