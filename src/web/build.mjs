@@ -88,7 +88,12 @@ const startMarkup = await (async () => {
   writeFileSync(module, built.outputFiles[0].contents);
   const { startMarkup } = await import(pathToFileURL(module).href);
   rmSync(module);
-  const { default: factory } = await import(pathToFileURL(join(coreDir, "kestrow_core.js")).href);
+  // Under the .mjs name, so that a Node that takes .js for CommonJS (18)
+  // loads the core's ES module too.
+  const coreCopy = join(siteDir, ".kestrow_core.mjs");
+  copyFileSync(join(coreDir, "kestrow_core.js"), coreCopy);
+  const { default: factory } = await import(pathToFileURL(coreCopy).href);
+  rmSync(coreCopy);
   const bytes = readFileSync(join(coreDir, "kestrow_core.wasm"));
   const core = await factory({
     instantiateWasm(imports, receive) {
