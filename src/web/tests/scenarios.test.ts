@@ -346,6 +346,9 @@ async function run(w: World, step: Step): Promise<void> {
   }
 }
 
+// Each scenario starts from a page and a browser profile of its own, so that
+// they may run side by side (as many as the runner has workers).
+test.describe.configure({ mode: "parallel" });
 for (const s of scenarios) {
   test(s.name, async ({ page }) => {
     test.skip(s.skip?.[kFront] !== undefined, s.skip?.[kFront]);
