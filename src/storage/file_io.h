@@ -51,10 +51,22 @@ bool ReadFully(FileOps& ops, int fd, std::uint8_t* buf, std::size_t n, off_t off
 // false with errno set.
 bool WriteFully(FileOps& ops, int fd, const std::uint8_t* buf, std::size_t n, off_t offset);
 
+// The range of whole pages that holds bytes [offset, offset + n): the unit in
+// which the system drops cached file data, which ignores any partial page
+// of a range it is given.
+struct PageRange {
+  off_t offset;
+  off_t length;
+};
+PageRange PagesCovering(off_t offset, std::size_t n);
+
 // The user's folder that the XDG variable names when it holds an absolute
 // path, else underHome in the home folder ($HOME, else the password entry's);
 // without a trailing slash. Empty when there is neither.
 std::string UserFolder(const char* xdgVariable, const std::string& underHome);
+
+// The mode of every folder of ours.
+inline constexpr mode_t kPrivateFolderMode = 0700;
 
 // Makes path a folder of mode 0700: created so (with any missing parents) or,
 // when it exists with other bits, set so. Every folder it creates is synced

@@ -163,10 +163,15 @@ std::string Apply(FileOps& ops, int fd, const Plan& plan, bool undo, bool* touch
   }
   if (ops.Fdatasync(fd) != 0) return "syncing: " + SystemErrorText(errno);
   // Drop the now clean cached pages, so that the read-back asks the device
-  // and not the memory that was just written. Only advice: when it is not
-  // taken, the comparison still sees what the system holds.
-  for (const Piece& p : plan.pieces)
-    (void)ops.Fadvise(fd, p.offset, static_cast<off_t>(p.bytes.size()), POSIX_FADV_DONTNEED);
+  // and not the memory that was just written. The system drops only whole
+  // pages inside the range it is given, and a slot starts and ends inside
+  // one, so the range is widened to the pages the piece touches. Only
+  // advice: when it is not taken, the comparison still sees what the
+  // system holds.
+  for (const Piece& p : plan.pieces) {
+    const PageRange pages = PagesCovering(p.offset, p.bytes.size());
+    (void)ops.Fadvise(fd, pages.offset, pages.length, POSIX_FADV_DONTNEED);
+  }
   if (plan.size) {
     struct ::stat st {};
     if (ops.Fstat(fd, &st) != 0) return "reading the file's size back: " + SystemErrorText(errno);
@@ -224,10 +229,10 @@ bool KeepFirst(VersionStore* versions, const std::string& path, std::span<const 
 // the file as it was takes back the version it added, so that the history is
 // as before, with the same numbers; one that may have damaged the file keeps
 // the version, which is what brings it back.
-void SettleVersions(VersionStore* versions, const std::string& path, bool added, SaveOutcome& out) {
+void SettleVersions(VersionStore* versions, bool added, SaveOutcome& out) {
   if (!versions || !out.kept) return;
   if (out.state == WriteState::Written) {
-    versions->Prune(path);
+    versions->Prune(*out.kept);
   } else if (out.state != WriteState::PossiblyDamaged) {
     if (added) (void)versions->Forget(*out.kept);
     out.kept.reset();
@@ -417,7 +422,7 @@ SaveOutcome SaveSlot(const std::string& path, SaveBaseline& opened, SaveImage& i
     const int readErr = errno;
     if (!read || now != file) {
       out.state = WriteState::Untouched;
-      SettleVersions(request.versions, path, added, out);
+      SettleVersions(request.versions, added, out);
       if (!read) {
         out.problem = Problem(FileError::WriteFailed, "reading the file to compare: " + ReadErrorText(readErr));
         return out;
@@ -440,7 +445,7 @@ SaveOutcome SaveSlot(const std::string& path, SaveBaseline& opened, SaveImage& i
       undo.pieces.push_back({at, std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(piece.bytes.size()))});
     }
     WriteOrUndo(ops, fd, write, undo, out);
-    SettleVersions(request.versions, path, added, out);
+    SettleVersions(request.versions, added, out);
     if (out.state != WriteState::Written) return out;
     // Only a confirmed write changes what the caller holds: the regions
     // written, and those taken over from the file; a region the caller did
@@ -584,7 +589,7 @@ RestoreOutcome RestoreVersion(const std::string& path, VersionStore& store, cons
     const bool same = failed.empty() && static_cast<std::uint64_t>(again.st_size) == size && now == file;
     if (!same) {
       out.state = WriteState::Untouched;
-      SettleVersions(keep, path, added, out);
+      SettleVersions(keep, added, out);
       if (!failed.empty()) {
         out.problem = Problem(FileError::WriteFailed, failed);
         return out;
@@ -604,7 +609,7 @@ RestoreOutcome RestoreVersion(const std::string& path, VersionStore& store, cons
     undo.size = static_cast<off_t>(file.size());
   }
   WriteOrUndo(ops, fd, plan, undo, out);
-  SettleVersions(keep, path, added, out);
+  SettleVersions(keep, added, out);
   if (out.state != WriteState::Written && out.state != WriteState::PossiblyDamaged) unmake();
   return out;
 }

@@ -125,29 +125,71 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// Writes bytes over an open file from its start, cuts it to their size when
+// it was larger, syncs it and reads the bytes back from the device; "" or
+// why not. A version that is not what the file held would make every later
+// restore a wrong one. A new file is fsynced, so that its mode and owner go
+// with it; a file written over in place needs only its data and size
+// (fdatasync), which is what a spare's reuse saves.
+std::string FillAndCheck(FileOps& ops, int fd, const std::string& path, std::span<const std::uint8_t> bytes,
+                         std::uint64_t sizeBefore, bool fresh) {
+  if (!WriteFully(ops, fd, bytes.data(), bytes.size(), 0)) return FailureText("cannot write", path);
+  if (sizeBefore > bytes.size() && ops.Ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+    return FailureText("cannot set the size of", path);
+  if ((fresh ? ops.Fsync(fd) : ops.Fdatasync(fd)) != 0) return FailureText("cannot sync", path);
+  (void)ops.Fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  std::vector<std::uint8_t> back(bytes.size());
+  if (!ReadFully(ops, fd, back.data(), back.size(), 0))
+    return errno == 0 ? path + " is shorter than written" : FailureText("cannot read back", path);
+  if (!std::equal(back.begin(), back.end(), bytes.begin())) return path + " did not read back as written";
+  return {};
+}
+
 // Writes a new file of mode 0600 (whatever the umask), syncs it and reads it
-// back from the device; "" or why not. A version that is not what the file
-// held would make every later restore a wrong one.
+// back from the device; "" or why not.
 std::string WriteNewFile(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes) {
   const int fd = ops.Create(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
   if (fd < 0) return FailureText("cannot create", path);
   std::string error;
-  std::vector<std::uint8_t> back(bytes.size());
-  if (ops.Fchmod(fd, kFileMode) != 0) {
-    error = FailureText("cannot set the mode of", path);
-  } else if (!WriteFully(ops, fd, bytes.data(), bytes.size(), 0)) {
-    error = FailureText("cannot write", path);
-  } else if (ops.Fsync(fd) != 0) {
-    error = FailureText("cannot sync", path);
-  } else {
-    (void)ops.Fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    if (!ReadFully(ops, fd, back.data(), back.size(), 0))
-      error = errno == 0 ? path + " is shorter than written" : FailureText("cannot read back", path);
-    else if (!std::equal(back.begin(), back.end(), bytes.begin()))
-      error = path + " did not read back as written";
-  }
+  if (ops.Fchmod(fd, kFileMode) != 0) error = FailureText("cannot set the mode of", path);
+  else error = FillAndCheck(ops, fd, path, bytes, 0, true);
   if (ops.Close(fd) != 0 && error.empty()) error = FailureText("cannot close", path);
   return error;
+}
+
+// A pruned version's file is not removed but kept for the next version to be
+// written over (removing a file and making another is what costs most on
+// many disks: a discard of its blocks, a search for a free inode). It goes
+// through two names: the prune renames it to kPrunedName; a keep renames it
+// on to kSpareName only after its folder sync, which put the prune's rename
+// on the device. Only a file under kSpareName is written over, so that no
+// power cut can bring a version's name back on bytes written since.
+constexpr const char* kPrunedName = ".pruned";
+constexpr const char* kSpareName = ".spare";
+
+enum class Refill {
+  Done,      // the spare holds the bytes, synced and read back
+  Unusable,  // there is no spare fit to write over: make a new file
+  Failed,    // writing it failed: error says why
+};
+
+// Writes bytes over the spare at path, when it is one: a regular file of
+// ours with no other name (it is written over in place).
+Refill RefillSpare(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
+  const int fd = ops.Open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return Refill::Unusable;
+  struct ::stat st {};
+  static const uid_t self = ::geteuid();
+  if (ops.Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != self) {
+    (void)ops.Close(fd);
+    return Refill::Unusable;
+  }
+  if ((st.st_mode & 07777) != kFileMode && ops.Fchmod(fd, kFileMode) != 0)
+    error = FailureText("cannot set the mode of", path);
+  else
+    error = FillAndCheck(ops, fd, path, bytes, static_cast<std::uint64_t>(st.st_size), false);
+  if (ops.Close(fd) != 0 && error.empty()) error = FailureText("cannot close", path);
+  return error.empty() ? Refill::Done : Refill::Failed;
 }
 
 void PutLE64(std::uint8_t* at, std::uint64_t v) {
@@ -201,19 +243,33 @@ struct Entry {
   bool legacy = false;
 };
 
-bool ListEntries(FileOps& ops, const std::string& folder, std::vector<Entry>& out) {
-  std::vector<std::string> all;
-  if (ops.ListDirectory(folder, &all) != 0) return false;
+// Which of the spare's names a folder held when it was listed.
+struct Spares {
+  bool pruned = false;
+  bool spare = false;
+};
+
+void ParseEntries(const std::vector<std::string>& all, std::vector<Entry>& out, Spares* spares) {
   std::vector<std::string> legacy;
   for (const std::string& n : all) {
     if (const std::uint64_t seq = NameSequence(n); seq != 0) out.push_back({n, seq, false});
     else if (IsStamp(n)) legacy.push_back(n);
+    else if (spares && n == kPrunedName) spares->pruned = true;
+    else if (spares && n == kSpareName) spares->spare = true;
   }
   std::sort(legacy.begin(), legacy.end());
   std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.sequence < b.sequence; });
   std::vector<Entry> older;
   for (std::size_t i = 0; i < legacy.size(); ++i) older.push_back({legacy[i], i + 1, true});
   out.insert(out.begin(), older.begin(), older.end());
+}
+
+bool ListEntries(FileOps& ops, const std::string& folder, std::vector<Entry>& out, Spares* spares = nullptr,
+                 std::vector<std::string>* names = nullptr) {
+  std::vector<std::string> all;
+  if (ops.ListDirectory(folder, &all) != 0) return false;
+  ParseEntries(all, out, spares);
+  if (names) *names = std::move(all);
   return true;
 }
 
@@ -301,6 +357,26 @@ VersionDamage VerifyOwn(std::vector<std::uint8_t>& bytes, std::uint64_t sequence
   return VersionDamage::None;
 }
 
+// What a version file's header says, when it is one and of this sequence.
+struct OwnHeader {
+  std::uint64_t size = 0;
+  Sha256Digest digest{};
+};
+
+bool ReadOwnHeader(FileOps& ops, const std::string& file, std::uint64_t sequence, OwnHeader& out) {
+  const int fd = ops.Open(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  std::vector<std::uint8_t> h(kVersionHeaderSize);
+  const bool read = ReadFully(ops, fd, h.data(), h.size(), 0);
+  (void)ops.Close(fd);
+  if (!read || !std::equal(std::begin(kMagic), std::end(kMagic), h.begin()) ||
+      ReadLE(h, kHeaderCrcAt, 4) != Crc32(std::span(h.data(), kHeaderCrcAt)) || GetLE64(&h[kSequenceAt]) != sequence)
+    return false;
+  out.size = GetLE64(&h[kSizeAt]);
+  std::copy_n(h.begin() + kDigestAt, out.digest.size(), out.digest.begin());
+  return true;
+}
+
 struct Loaded {
   KeptVersion version;
   std::vector<std::uint8_t> bytes;  // set when not damaged
@@ -370,7 +446,7 @@ std::string WriteRecord(FileOps& ops, const std::string& folder, const std::stri
 
 // The store's own folder: missing (nothing kept yet) is no damage; a link
 // that leads nowhere, or anything but a folder, is.
-Folder CheckRoot(FileOps& ops, const std::string& root) {
+Folder CheckRoot(FileOps& ops, const std::string& root, bool* privateFolder = nullptr) {
   struct ::stat st {};
   if (ops.Lstat(root, &st) != 0) {
     if (errno == ENOENT) return {};
@@ -380,6 +456,7 @@ Folder CheckRoot(FileOps& ops, const std::string& root) {
     return Damaged(StoreDamage::NotAFolder, "the store's folder " + root + " is a symbolic link that leads nowhere (" +
                                                 SystemErrorText(errno) + ")");
   if (!S_ISDIR(st.st_mode)) return Damaged(StoreDamage::NotAFolder, "the store's folder " + root + " is not a folder");
+  if (privateFolder) *privateFolder = (st.st_mode & 07777) == kPrivateFolderMode;
   return {};
 }
 
@@ -439,7 +516,7 @@ static Folder SaveFolder(FileOps& ops, const std::string& root, const std::strin
       if (text == canonical + "\n") {
         Folder found;
         found.path = folder;
-        if (create) {
+        if (create && (st.st_mode & 07777) != kPrivateFolderMode) {
           if (std::string e = MakePrivateFolder(ops, folder); !e.empty()) return Damaged(StoreDamage::Unreadable, e);
         }
         return found;
@@ -474,11 +551,12 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
     result.error = "there is no folder to keep versions in (neither XDG_STATE_HOME nor a home folder is known)";
     return result;
   }
-  if (Folder root = CheckRoot(ops, root_); root.damage != StoreDamage::None) {
+  bool rootReady = false;  // a folder of mode 0700 already
+  if (Folder root = CheckRoot(ops, root_, &rootReady); root.damage != StoreDamage::None) {
     result.error = root.detail;
     return result;
   }
-  if (std::string e = MakePrivateFolder(ops, root_); !e.empty()) {
+  if (std::string e = rootReady ? std::string() : MakePrivateFolder(ops, root_); !e.empty()) {
     result.error = e;
     return result;
   }
@@ -489,24 +567,65 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   }
   const std::string& folder = found.path;
   std::vector<Entry> entries;
-  if (!ListEntries(ops, folder, entries)) {
+  Spares spares;
+  std::vector<std::string> names;
+  keptFolder_.clear();
+  if (!ListEntries(ops, folder, entries, &spares, &names)) {
     result.error = FailureText("cannot list", folder);
     return result;
   }
+  auto rename = [&](const std::string& from, const std::string& to) {
+    if (ops.Rename(folder + "/" + from, folder + "/" + to) != 0) return false;
+    std::erase(names, from);
+    std::erase(names, to);
+    names.push_back(to);
+    return true;
+  };
+  // The folder sync every keep ends with; it also put on the device the
+  // rename of the file the last prune set aside, which may now be written
+  // over. What the folder then holds is known, under the writer's lock, to
+  // the prune after the write.
+  auto syncFolder = [&]() -> std::string {
+    std::string e = SyncFolder(ops, folder);
+    if (!e.empty()) return e;
+    if (spares.pruned) (void)rename(kPrunedName, kSpareName);
+    keptFolder_ = folder;
+    keptNames_ = std::move(names);
+    return e;
+  };
 
-  // Only the newest is read: it is the one a keep may reuse.
+  // Only the newest is looked at: it is the one a keep may reuse. Its header
+  // tells its size and digest; its bytes are read and checked only when
+  // those are the ones to keep, since a damaged version stands for nothing.
   std::vector<VersionRecord> records = Records(entries);
+  const Sha256Digest digest = Sha256(bytes);
   std::optional<Loaded> newest;
   if (!entries.empty()) {
-    newest = Load(ops, savePath, folder, entries.back());
+    const Entry& e = entries.back();
     VersionRecord& r = records.back();
-    r.intact = !newest->version.damaged();
-    r.size = newest->bytes.size();
-    if (r.intact) r.sha256 = Sha256Hex(newest->bytes);
+    bool maybeSame = true;
+    if (!e.legacy) {
+      OwnHeader header;
+      maybeSame = ReadOwnHeader(ops, folder + "/" + e.name, e.sequence, header) && header.size == bytes.size() &&
+                  header.digest == digest;
+      r.intact = maybeSame;
+    }
+    if (maybeSame) {
+      newest = Load(ops, savePath, folder, e);
+      r.intact = !newest->version.damaged();
+      r.size = newest->bytes.size();
+      if (r.intact) r.sha256 = Sha256Hex(newest->bytes);
+    }
   }
-  const Sha256Digest digest = Sha256(bytes);
   const KeepPlan plan = PlanKeep(records, bytes.size(), DigestHex(digest));
   if (plan.reuse) {
+    // A keep that renamed this version into place and was stopped before it
+    // synced the folder left it listed, but maybe not yet on the device: the
+    // write it stands for waits until it is.
+    if (std::string e = syncFolder(); !e.empty()) {
+      result.error = e;
+      return result;
+    }
     result.version = std::move(newest->version);
     return result;
   }
@@ -514,21 +633,33 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   const Micros now = NowMicros();
   const std::string name = VersionName(plan.sequence);
   const std::string file = folder + "/" + name;
-  // Written under another name first, so that a version that is listed is
-  // always whole; one rename puts it in place with its check inside.
-  const std::string partial = folder + "/." + name + kPartialSuffix;
-  (void)ops.Unlink(partial);
-  if (std::string e = WriteNewFile(ops, partial, VersionFileBytes(plan.sequence, now, bytes, digest)); !e.empty()) {
-    (void)ops.Unlink(partial);
-    result.error = e;
+  // Written under another name first (the spare, else a new file), so that a
+  // version that is listed is always whole; one rename puts it in place with
+  // its check inside.
+  const std::vector<std::uint8_t> content = VersionFileBytes(plan.sequence, now, bytes, digest);
+  std::string partial = folder + "/" + kSpareName;
+  std::string error;
+  const Refill refill = spares.spare ? RefillSpare(ops, partial, content, error) : Refill::Unusable;
+  if (refill == Refill::Failed) {
+    // It stays the spare: the next keep writes it over whole.
+    result.error = error;
     return result;
   }
-  if (ops.Rename(partial, file) != 0) {
+  if (refill == Refill::Unusable) {
+    partial = folder + "/." + name + kPartialSuffix;
+    (void)ops.Unlink(partial);
+    if (std::string e = WriteNewFile(ops, partial, content); !e.empty()) {
+      (void)ops.Unlink(partial);
+      result.error = e;
+      return result;
+    }
+  }
+  if (!rename(partial.substr(folder.size() + 1), name)) {
     result.error = FailureText("cannot rename", partial);
-    (void)ops.Unlink(partial);
+    if (refill == Refill::Unusable) (void)ops.Unlink(partial);
     return result;
   }
-  if (std::string e = SyncFolder(ops, folder); !e.empty()) {
+  if (std::string e = syncFolder(); !e.empty()) {
     // Not surely on the device: the write it was for must not go ahead, and
     // a version that may vanish at a power cut is not one to count on.
     (void)ops.Unlink(file);
@@ -549,6 +680,7 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
 
 std::string VersionStore::Forget(const KeptVersion& version) {
   FileOps& ops = *ops_;
+  keptFolder_.clear();
   std::string error;
   if (ops.Unlink(version.file) != 0 && errno != ENOENT) error = FailureText("cannot remove", version.file);
   if (version.legacy) (void)ops.Unlink(version.file + kCheckSuffix);
@@ -556,21 +688,41 @@ std::string VersionStore::Forget(const KeptVersion& version) {
   return error;
 }
 
+namespace {
+
+void PruneFolder(FileOps& ops, const std::string& folder, const std::vector<std::string>* known) {
+  std::vector<Entry> entries;
+  if (known) ParseEntries(*known, entries, nullptr);
+  else if (!ListEntries(ops, folder, entries)) return;
+  const std::vector<std::uint64_t> prune = PlanPrune(Records(entries));
+  // No folder sync: a removal that a power cut undoes only leaves one more.
+  // The first of this build's versions to go is set aside as the next spare
+  // (see kPrunedName); any other is removed.
+  bool setAside = false;
+  for (const std::uint64_t sequence : prune) {
+    const auto e = std::find_if(entries.begin(), entries.end(), [&](const Entry& x) { return x.sequence == sequence; });
+    if (e == entries.end()) continue;
+    const std::string file = folder + "/" + e->name;
+    if (!e->legacy && !setAside && ops.Rename(file, folder + "/" + kPrunedName) == 0) setAside = true;
+    else if (ops.Unlink(file) == 0 && e->legacy) (void)ops.Unlink(file + kCheckSuffix);
+    entries.erase(e);
+  }
+}
+
+}  // namespace
+
 void VersionStore::Prune(const std::string& savePath) {
   FileOps& ops = *ops_;
   if (root_.empty()) return;
   const Folder found = SaveFolder(ops, root_, CanonicalPath(ops, savePath), false);
-  std::vector<Entry> entries;
-  if (found.path.empty() || !ListEntries(ops, found.path, entries)) return;
-  const std::vector<std::uint64_t> prune = PlanPrune(Records(entries));
-  // No folder sync: a removal that a power cut undoes only leaves one more.
-  for (const std::uint64_t sequence : prune) {
-    const auto e = std::find_if(entries.begin(), entries.end(), [&](const Entry& x) { return x.sequence == sequence; });
-    if (e == entries.end()) continue;
-    const std::string file = found.path + "/" + e->name;
-    if (ops.Unlink(file) == 0 && e->legacy) (void)ops.Unlink(file + kCheckSuffix);
-    entries.erase(e);
-  }
+  if (!found.path.empty()) PruneFolder(ops, found.path, nullptr);
+}
+
+void VersionStore::Prune(const KeptVersion& newest) {
+  const std::string folder = ParentFolder(newest.file);
+  const bool known = folder == keptFolder_;
+  PruneFolder(*ops_, folder, known ? &keptNames_ : nullptr);
+  keptFolder_.clear();
 }
 
 VersionList VersionStore::List(const std::string& savePath) const {

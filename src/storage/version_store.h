@@ -133,6 +133,10 @@ class VersionStore {
   // Removes the oldest versions beyond kVersionsKept; only after a write was
   // confirmed. A failure only leaves one more.
   void Prune(const std::string& savePath);
+  // The same for the folder that holds `newest`, which the last Keep of this
+  // store gave, by what that Keep saw in it (the writer's lock was held
+  // since): the folder is neither looked up nor listed again.
+  void Prune(const KeptVersion& newest);
   // The versions of the save at savePath, newest first, each with its check.
   VersionList List(const std::string& savePath) const;
   // A version's bytes, checked again against its check.
@@ -144,6 +148,9 @@ class VersionStore {
  private:
   std::string root_;
   FileOps* ops_;
+  // What the folder of the last Keep's version held after it (see Prune).
+  std::string keptFolder_;
+  std::vector<std::string> keptNames_;
 };
 
 }  // namespace kestrow

@@ -1,7 +1,7 @@
 // Builds the page into a static folder: generates the page's types of the
 // core (core_types.mjs), type-checks and bundles the TypeScript, copies the
-// core module, the static files and the icons, and writes the service
-// worker's file list. Usage: node build.mjs CORE_DIR SITE_DIR
+// core module, the static files and the icons, writes the start screen into
+// the page and the service worker's file list. Usage: node build.mjs CORE_DIR SITE_DIR
 //
 // It runs on Node.js 18 (Debian 12's) and needs no browser. The site is made
 // in a folder beside SITE_DIR and put in its place only once complete: a
@@ -11,7 +11,7 @@ import { createHash } from "node:crypto";
 import { execFileSync } from "node:child_process";
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { basename, dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import * as esbuild from "esbuild";
 import { writeCoreTypes } from "./core_types.mjs";
 
@@ -67,6 +67,40 @@ const named = (name, bytes) => {
   hashed.set(name, out);
   return out;
 };
+// The start screen, written into index.html: the window with no file open,
+// built by the page's own code (start_markup.ts) under linkedom's DOM, with
+// the core's tables and texts from the core itself.
+const startMarkup = await (async () => {
+  const { parseHTML } = await import("linkedom");
+  const dom = parseHTML('<!doctype html><html lang="ja"><head></head><body></body></html>');
+  const stored = new Map();
+  const globals = {
+    window: dom.window, document: dom.document, HTMLElement: dom.HTMLElement, HTMLButtonElement: dom.HTMLButtonElement,
+    HTMLInputElement: dom.HTMLInputElement, HTMLSelectElement: dom.HTMLSelectElement,
+    localStorage: { getItem: (k) => stored.get(k) ?? null, setItem: (k, v) => stored.set(k, String(v)) },
+  };
+  for (const [name, value] of Object.entries(globals)) Object.defineProperty(globalThis, name, { value, configurable: true });
+  const built = await esbuild.build({
+    entryPoints: [join(here, "page/start_markup.ts")],
+    bundle: true, format: "esm", platform: "neutral", target: "es2022", write: false, logLevel: "warning",
+  });
+  const module = join(siteDir, ".start_markup.mjs");
+  writeFileSync(module, built.outputFiles[0].contents);
+  const { startMarkup } = await import(pathToFileURL(module).href);
+  rmSync(module);
+  const { default: factory } = await import(pathToFileURL(join(coreDir, "kestrow_core.js")).href);
+  const bytes = readFileSync(join(coreDir, "kestrow_core.wasm"));
+  const core = await factory({
+    instantiateWasm(imports, receive) {
+      void WebAssembly.instantiate(bytes, imports).then((r) => receive(r.instance, r.module));
+      return {};
+    },
+  });
+  const text = startMarkup(core);
+  for (const name of Object.keys(globals)) delete globalThis[name];
+  return text;
+})();
+
 const wasm = named("kestrow_core.wasm", readFileSync(join(coreDir, "kestrow_core.wasm")));
 const coreModule = named("kestrow_core.js",
   Buffer.from(readFileSync(join(coreDir, "kestrow_core.js"), "utf8").replaceAll('"kestrow_core.wasm"', `"${wasm}"`)));
@@ -82,10 +116,21 @@ const bundled = await esbuild.build({
   logLevel: "warning",
 });
 named("main.js", bundled.outputFiles[0].contents);
-named("style.css", readFileSync(join(siteDir, "style.css")));
-rmSync(join(siteDir, "style.css"));
 let html = readFileSync(join(siteDir, "index.html"), "utf8");
 for (const [name, out] of hashed) html = html.replaceAll(`"${name}"`, `"${out}"`);
+// The style goes into the page itself, allowed by its digest in the page's
+// policy: a stylesheet of its own would hold the first frame back until it
+// had come (Firefox took 70 ms for it on a new profile, on the loopback).
+const style = readFileSync(join(siteDir, "style.css"), "utf8");
+rmSync(join(siteDir, "style.css"));
+const styleDigest = `'sha256-${createHash("sha256").update(style).digest("base64")}'`;
+if (!html.includes('<link rel="stylesheet" href="style.css">') || !html.includes("style-src 'self';")) {
+  throw new Error("index.html has no <link rel=\"stylesheet\" href=\"style.css\"> or no style-src 'self'");
+}
+html = html.replace('<link rel="stylesheet" href="style.css">', () => `<style>${style}</style>`)
+  .replace("style-src 'self';", () => `style-src 'self' ${styleDigest};`);
+if (!html.includes('<div id="app"></div>')) throw new Error('index.html has no <div id="app"></div>');
+html = html.replace('<div id="app"></div>', () => `<div id="app">${startMarkup}</div>`);
 writeFileSync(join(siteDir, "index.html"), html);
 
 // What the service worker keeps: what the page needs to start, and the

@@ -1,7 +1,9 @@
 // A tiny static server for the built page, on the loopback address only.
 // Usage: node serve.mjs SITE_DIR PORT [CACHE_CONTROL]: the Cache-Control the
 // files are sent with, no-cache unless said (the tests also serve the page as
-// ordinary static hosting does, with max-age and Last-Modified).
+// ordinary static hosting does, with max-age and Last-Modified). With
+// KESTROW_SERVE_LOG=1 it writes a line for every request after its address
+// ("GET /main.js 200"), for counting what a visit fetches.
 import { createServer } from "node:http";
 import { readFile, stat } from "node:fs/promises";
 import { extname, join, normalize, resolve, sep } from "node:path";
@@ -10,6 +12,7 @@ const [dir, portText] = process.argv.slice(2);
 const root = resolve(dir ?? ".");
 const port = Number(portText ?? 8080);
 const cacheControl = process.argv[4] ?? "no-cache";
+const log = process.env.KESTROW_SERVE_LOG === "1";
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".css": "text/css; charset=utf-8",
   ".wasm": "application/wasm", ".svg": "image/svg+xml", ".webmanifest": "application/manifest+json",
@@ -34,8 +37,10 @@ const server = createServer(async (req, res) => {
       "Last-Modified": mtime.toUTCString(),
     });
     res.end(body);
+    if (log) console.log(`${req.method} ${path} 200`);
   } catch {
     res.writeHead(404, { "Content-Type": "text/plain" }).end("not found");
+    if (log) console.log(`${req.method} ${path} 404`);
   }
 });
 server.listen(port, "127.0.0.1", () => console.log(`http://127.0.0.1:${server.address().port}/`));

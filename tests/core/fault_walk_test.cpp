@@ -53,7 +53,10 @@ using test::Bytes;
 using test::FaultyFileOps;
 using test::FileCall;
 
-enum class Store { None, Fresh, Existing };
+// Existing: the store holds the file as it is (a keep reuses it); Full: it
+// holds kVersionsKept others and the files pruned ones left for reuse, so
+// that the keep writes over a spare and the prune sets the oldest aside.
+enum class Store { None, Fresh, Existing, Full };
 
 enum class Where { Memory, Disk };
 
@@ -110,6 +113,7 @@ const char* StoreName(Store s) {
     case Store::None: return "no_store";
     case Store::Fresh: return "new_store";
     case Store::Existing: return "store_in_use";
+    case Store::Full: return "full_store";
   }
   return "?";
 }
@@ -158,7 +162,8 @@ bool Repeated(FileCall call, int err) {
 
 // Calls whose failure may go unnoticed: advice, closes of descriptors whose
 // writes were confirmed before, and interrupted calls, which are repeated.
-// With a store, also the store's tidying (listing, removing the oldest), the
+// With a store, also the store's tidying (listing, removing the oldest or
+// setting it aside, renaming a file set aside to be written over), the
 // look-up of the canonical path, which falls back to the absolute one, and its
 // best-effort steps: the look at the newest version (to keep no second copy of
 // it) and the pruning after the write, which find their folder, read its
@@ -173,6 +178,7 @@ bool MayFailUnnoticed(FileCall call, int err, bool store) {
     case FileCall::Pread:
     case FileCall::Fsync:
     case FileCall::Unlink:
+    case FileCall::Rename:
     case FileCall::ListDirectory:
     case FileCall::RealPath: return true;
     default: return false;
@@ -390,7 +396,14 @@ class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<F
 
   void WriteFresh() {
     WriteOriginal();
-    if (StoreKind() == Store::Fresh) medium_->RemoveAll(root_);
+    if (StoreKind() == Store::Fresh || StoreKind() == Store::Full) medium_->RemoveAll(root_);
+    if (StoreKind() != Store::Full) return;
+    VersionStore store(root_, medium_->Ops());
+    for (int i = 0; i < static_cast<int>(kVersionsKept) + 2; ++i) {
+      ASSERT_TRUE(store.Keep(path_, test::MakeFileBytes(test::MakeImage(100 + i), case_->fileSize, case_->offset, 7))
+                      .added);
+      store.Prune(path_);
+    }
   }
 
   using Check = std::function<bool(const SaveOutcome&, const FaultyFileOps&, const Bytes& after)>;
@@ -495,7 +508,7 @@ std::string SaveName(const testing::TestParamInfo<std::tuple<FileCase, Store, Wh
 }
 INSTANTIATE_TEST_SUITE_P(, SaveFaults,
                          testing::Combine(testing::ValuesIn(kFileCases),
-                                          testing::Values(Store::None, Store::Fresh, Store::Existing),
+                                          testing::Values(Store::None, Store::Fresh, Store::Existing, Store::Full),
                                           testing::Values(Where::Memory)),
                          SaveName);
 INSTANTIATE_TEST_SUITE_P(disk, SaveFaults, testing::Values(std::tuple(kFileCases[1], Store::Existing, Where::Disk)),

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "faulty_file_ops.h"
+#include "format/file_layout.h"
 #include "fixtures.h"
 #include "save_session.h"
 #include "storage/save_file.h"
@@ -175,6 +179,53 @@ TEST_F(VerifiedWrite, ReadBackAfterSyncAndDrop) {
   const std::vector<FileCall> expected = {FileCall::Fdatasync, FileCall::Fadvise, FileCall::Fadvise, FileCall::Pread,
                                           FileCall::Pread, FileCall::Close};
   EXPECT_EQ(after, expected);
+}
+
+// The advice must really leave the written bytes uncached, or the read-back
+// compares the memory just written with itself: the system drops only whole
+// pages, and a slot lies inside pages it does not fill.
+class ResidencyAfterAdvice : public FileOps {
+ public:
+  int Fadvise(int fd, off_t offset, off_t length, int advice) override {
+    const int result = FileOps::Fadvise(fd, offset, length, advice);
+    struct ::stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size == 0) return result;
+    void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) return result;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident(static_cast<size_t>((st.st_size + page - 1) / page));
+    if (::mincore(map, static_cast<size_t>(st.st_size), resident.data()) == 0) residency.push_back(resident);
+    ::munmap(map, static_cast<size_t>(st.st_size));
+    return result;
+  }
+  std::vector<std::vector<unsigned char>> residency;
+};
+
+TEST_F(VerifiedWrite, ReadBackFindsTheWrittenPagesUncached) {
+  test::Session s(dir);
+  // Cached data that cannot be dropped (a file system held in memory) says
+  // nothing about the advice.
+  {
+    ResidencyAfterAdvice probe;
+    const int fd = probe.Open(s.path.string(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fsync(fd), 0);  // dirty pages are never dropped
+    (void)probe.Fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    probe.Close(fd);
+    ASSERT_FALSE(probe.residency.empty());
+    if (std::count(probe.residency[0].begin(), probe.residency[0].end(), 0) == 0)
+      GTEST_SKIP() << "this file system keeps its pages however advised";
+  }
+  ResidencyAfterAdvice ops;
+  SaveRequest request;
+  request.writeCommon = true;
+  ASSERT_TRUE(SaveSlot(s.path.string(), s.opened.baseline, s.opened.image, request, ops).problem.ok());
+  ASSERT_EQ(ops.residency.size(), 2u);  // the slot, then the common block
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t slot = SlotFileOffset(s.opened.baseline.imageOffset, 0);
+  const auto& afterSlot = ops.residency[0];
+  for (std::size_t at = slot / page; at * page < slot + kSlotSize; ++at)
+    EXPECT_EQ(afterSlot[at] & 1, 0) << "page " << at << " of the slot is still cached";
 }
 
 }  // namespace

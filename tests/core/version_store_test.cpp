@@ -130,9 +130,13 @@ TEST_F(KeptVersions, NewestTwentyBeforeEachSave) {
       EXPECT_LT(versions[i].file, versions[i - 1].file);
     }
   }
-  const auto files = std::distance(fs::directory_iterator(fs::path(versions[0].file).parent_path()),
-                                   fs::directory_iterator());
-  EXPECT_EQ(files, static_cast<long>(kVersionsKept + 1)) << "20 versions, each with its check inside, and the record";
+  std::vector<std::string> shown, hidden;
+  for (const auto& e : fs::directory_iterator(fs::path(versions[0].file).parent_path()))
+    (e.path().filename().string().starts_with(".") ? hidden : shown).push_back(e.path().filename().string());
+  EXPECT_EQ(shown.size(), kVersionsKept + 1) << "20 versions, each with its check inside, and the record";
+  // The pruned version's file is set aside for the next one to be written
+  // over, under a name that is no version's.
+  EXPECT_EQ(hidden, std::vector<std::string>{".pruned"});
 }
 
 // A summary gives the hero, the time and the money of each present slot.
@@ -579,6 +583,25 @@ TEST(Sha256, MatchesThePublishedVectors) {
   EXPECT_EQ(hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
             "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(hex(std::string(1'000'000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+  // Lengths about the padding's edges, and a version file's, of bytes that
+  // differ from one to the next (digests from Python's hashlib).
+  struct Case {
+    std::size_t length;
+    const char* digest;
+  };
+  for (const Case& c : {Case{55, "e7313d333c272e639f790978283f9eb392e843d0f29b7016828bb1daa4aac70b"},
+                        Case{56, "4324d65f3c103567f5589c710bc08f8523f929a9272e3af36fc968e52abc6c27"},
+                        Case{63, "81c80242132f230c3bd41b3e63bbcff16107339549214a99614ff26664625055"},
+                        Case{64, "39e3d7b6b5d075d37d053ad89b24b41bef4f3c29760c84447cab3f3be1882241"},
+                        Case{65, "aacca6ff74fdbb296d165a45cecfa04e5127bc008770fbbdd48006f2d2fae95e"},
+                        Case{119, "9ce7368e4daf32341631b492e80359dc9f594b48453cd0dd5bf0b19279cc177e"},
+                        Case{120, "7836b787757e95e58b3ca5aec90b1b004e8deba1e50e9675af9cabf1a13a04b5"},
+                        Case{8264, "1eed0db086e55634749a1114b49d120a4bf66fc583de5e5b35f8ad9161c16889"}}) {
+    std::vector<std::uint8_t> bytes(c.length);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    EXPECT_EQ(Sha256Hex(bytes), c.digest) << c.length << " bytes";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -65,6 +66,9 @@ void MemoryFileOps::FillStat(const Node& node, struct ::stat* st) {
   st->st_ino = node.inode;
   st->st_dev = 1;
   st->st_nlink = 1;
+  // Every file is the user's own.
+  st->st_uid = ::geteuid();
+  st->st_gid = ::getegid();
 }
 
 MemoryFileOps::Descriptor* MemoryFileOps::Fd(int fd) {

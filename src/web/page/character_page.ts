@@ -13,7 +13,9 @@ export class CharacterPage {
   readonly optSkil: HTMLInputElement[] = [];
   readonly chkSkilSet: HTMLInputElement;
 
-  constructor(core: Core, tables: Tables, T: Texts) {
+  private equipmentFilled = false;
+
+  constructor(core: Core, private readonly tables: Tables, T: Texts) {
     this.element = el("div", { class: "page character-page" });
 
     this.grid = new ValueGrid(core, T.AccStatusGrid, ["", T.StatusValueHeader]);
@@ -29,7 +31,7 @@ export class CharacterPage {
     tables.equipParts.forEach((part) => {
       const id = newId("soubi");
       const list = el("select", { id, "aria-label": labelName(part.label) });
-      part.entries.forEach((t, i) => list.append(el("option", { value: i }, t)));
+      list.append(el("option", { value: 0 }, part.entries[0]));
       this.cmbSoubi.push(list);
       grp2.append(el("div", { class: "row" }, el("label", { for: id }, part.label), list));
     });
@@ -56,6 +58,17 @@ export class CharacterPage {
 
     const side = el("div", { class: "column" }, grp1, grp2, presets, grp3);
     this.element.append(el("div", { class: "column" }, this.grid.element), side);
+  }
+
+  // The equipment lists hold only their first entry (なし) until a file is
+  // open, as they are shut until then: the start screen lays out some 380
+  // fewer elements. The rest are put in at the first open.
+  fillEquipmentLists(): void {
+    if (this.equipmentFilled) return;
+    this.equipmentFilled = true;
+    this.tables.equipParts.forEach((part, p) => {
+      part.entries.forEach((t, i) => { if (i > 0) this.cmbSoubi[p].append(el("option", { value: i }, t)); });
+    });
   }
 
   // 1..3 for the operation chosen, 0 while the box is not ticked.

@@ -115,6 +115,16 @@ export async function readDropped(item: DataTransferItem): Promise<Opening> {
   return opening(() => readFile(file, null)).then((o) => (o === "unreadable" ? null : o));
 }
 
+// What a drop gives: nothing usable, a drop that carries no file, or its one
+// file being read (read at once, while the drop's data can still be read).
+export type Drop = null | "no file" | Promise<Opening>;
+
+export function takeDrop(data: DataTransfer | null): Drop {
+  if (carriesNoFile(data)) return "no file";
+  const item = droppedItem(data);
+  return item ? readDropped(item) : null;
+}
+
 // Whether a drop carries no file at all (WebKitGTK hands a dropped file over
 // as its address only): the page then says where to open it instead.
 export function carriesNoFile(data: DataTransfer | null): boolean {

@@ -1,8 +1,13 @@
-// Start-up: load the core, build the window, register the service worker
-// that lets the page start again without a network.
-import { loadCore, type Texts } from "./core";
+// Start-up: the start screen in the page's markup is drawn first; the core
+// loads meanwhile, the window is built and takes the markup's place; the
+// service worker that lets the page start again without a network registers
+// once the page has loaded.
+import type { Texts } from "./core";
+import { coreWasmCopy, loadCore } from "./core_loader";
 import { el } from "./dom";
+import { type Drop, takeDrop } from "./file_access";
 import { MainWindow } from "./main_window";
+import { StartScreen } from "./start_screen";
 
 // A page of another site that frames this one could lay its own controls over
 // it; a meta policy cannot say frame-ancestors, so the page checks itself.
@@ -17,16 +22,52 @@ function framedByAnotherSite(): boolean {
 
 interface LaunchQueue { setConsumer(consumer: (launch: { files?: FileSystemHandle[] }) => void): void }
 
+const app = document.getElementById("app")!;
+const framed = framedByAnotherSite();
+if (framed) app.replaceChildren();
+
+// The first frame with the whole page parsed: a task queued from that frame's
+// animation callback runs once it is drawn, or the browser's report of its
+// first contentful paint, whichever comes first (WebKit draws a parsed page
+// before it runs this script, and a frame asked for after that may come a
+// long while later). The core's start and the window's building wait for it
+// (the core's fetch and compiling do not): they would hold that frame back.
+const firstFrame = new Promise<void>((resolve) => {
+  let done = false;
+  const drawn = () => {
+    if (done) return;
+    done = true;
+    performance.mark("kestrow-first-frame", { detail: { shown: app.querySelector(".window") !== null } });
+    resolve();
+  };
+  const next = () => requestAnimationFrame(() => {
+    if (document.readyState === "loading") next(); else setTimeout(drawn);
+  });
+  next();
+  if (performance.getEntriesByType("paint").some((e) => e.name === "first-contentful-paint")) { setTimeout(drawn); return; }
+  try {
+    new PerformanceObserver((list, observer) => {
+      if (!list.getEntries().some((e) => e.name === "first-contentful-paint")) return;
+      observer.disconnect();
+      drawn();
+    }).observe({ type: "paint" });
+  } catch { /* no paint timing: the frame's callback says it */ }
+});
+
+const drops: Drop[] = [];
+const startScreen = new StartScreen(app, (data) => drops.push(takeDrop(data)));
+
 async function start(): Promise<void> {
+  await firstFrame;
   const core = await loadCore();
   const T = core.texts();
-  document.title = T.Title;
-  if (framedByAnotherSite()) {
-    document.getElementById("app")!.textContent = T.WebFramed;
+  if (framed) {
+    app.textContent = T.WebFramed;
     return;
   }
   const window_ = new MainWindow(core, core.tables(), T);
-  document.getElementById("app")!.replaceChildren(window_.element);
+  startScreen.handOver(window_.element);
+  for (const drop of drops) window_.openDrop(drop);
   // Started by the file manager with a save (the installed page's file handlers).
   const launches = (window as { launchQueue?: LaunchQueue }).launchQueue;
   launches?.setConsumer((launch) => {
@@ -35,15 +76,34 @@ async function start(): Promise<void> {
   });
   document.body.dataset.ready = "true";
   performance.mark("kestrow-usable");
-  // After the window's first frame: a task queued from the frame's callback
-  // runs once that frame is drawn.
-  // The service worker after that frame, so that it competes with nothing the window needs.
-  requestAnimationFrame(() => setTimeout(() => {
-    performance.mark("kestrow-first-frame");
-    if ("serviceWorker" in navigator && location.protocol !== "file:") void keepForOffline(T);
-  }));
+  // The service worker once the page has loaded, so that it competes with
+  // nothing the window needs.
+  if ("serviceWorker" in navigator && location.protocol !== "file:") {
+    if (document.readyState === "complete") void keepForOffline(T);
+    else window.addEventListener("load", () => void keepForOffline(T), { once: true });
+  }
 }
 
+// The files this page has loaded, for the service worker's first install,
+// which takes them from this cache (and then removes it) instead of fetching
+// them again: the core's wasm as the page fetched it, the rest from the
+// browser's cache (WebKit's worker does not share that cache with the page).
+const kLoadedCache = "kestrowmanda-loaded";
+async function handOverLoaded(): Promise<void> {
+  const cache = await caches.open(kLoadedCache);
+  const wasm = await coreWasmCopy;
+  const links = [...document.querySelectorAll<HTMLLinkElement>("link[href]")].map((l) => l.href);
+  const scripts = [...document.querySelectorAll<HTMLScriptElement>("script[src]")].map((s) => s.src);
+  const urls = new Set([new URL("./", location.href).href, ...links, ...scripts]);
+  urls.delete(wasm.url);
+  await Promise.all([
+    wasm.ok ? cache.put(wasm.url, wasm) : Promise.resolve(),
+    ...[...urls].map(async (url) => {
+      const response = await fetch(url, { cache: "force-cache" });
+      if (response.ok) await cache.put(url, response);
+    }),
+  ]);
+}
 // Registers the service worker (its script always from the network), and says
 // in one line when a worker of a newer build has taken over: this page's
 // script is then not among the files it keeps.
@@ -61,6 +121,7 @@ async function keepForOffline(T: Texts): Promise<void> {
     reload.addEventListener("click", () => location.reload());
     document.body.prepend(el("div", { class: "update-notice", role: "status" }, el("span", {}, T.WebUpdateReady), reload));
   });
+  if (!workers.controller) await handOverLoaded().catch(() => {});
   await workers.register("./sw.js", { updateViaCache: "none" }).catch(() => {});
 }
 

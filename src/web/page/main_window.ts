@@ -11,8 +11,8 @@ import { CharacterPage } from "./character_page";
 import { ask, dialogOpen, report } from "./dialogs";
 import { commandName, el, setEnabled } from "./dom";
 import {
-  carriesNoFile, download, droppedItem, mayWrite, type OpenedFile, type Opening, pickFile, readDropped, readHandle,
-  readLaunched, setSizeRule, writeInPlace,
+  download, type Drop, droppedItem, mayWrite, type OpenedFile, type Opening, pickFile, readHandle, readLaunched,
+  setSizeRule, takeDrop, writeInPlace,
 } from "./file_access";
 import { ItemPage } from "./item_page";
 import { type Command, MenuBar } from "./menus";
@@ -175,14 +175,14 @@ export class MainWindow {
     });
     document.addEventListener("drop", (e) => {
       e.preventDefault();
-      if (dialogOpen()) return;
-      if (carriesNoFile(e.dataTransfer)) { void this.run(() => this.reportError(this.T.WebDropNoFile)); return; }
-      const item = droppedItem(e.dataTransfer);
-      if (!item) return;
-      // The item is read now, while the drop's data can still be read.
-      const pending = readDropped(item);
-      void this.run(async () => this.openOpening(await pending.catch(() => "unreadable" as const)));
+      if (!dialogOpen()) this.openDrop(takeDrop(e.dataTransfer));
     });
+  }
+
+  // A drop taken by takeDrop, here or before the window was there.
+  openDrop(drop: Drop): void {
+    if (drop === "no file") void this.run(() => this.reportError(this.T.WebDropNoFile));
+    else if (drop) void this.run(async () => this.openOpening(await drop.catch(() => "unreadable" as const)));
   }
 
   // One flow at a time: a command given while another runs (a second click,
@@ -303,6 +303,7 @@ export class MainWindow {
       return;
     }
     opened.opened ??= opened.bytes;
+    this.chara.fillEquipmentLists();
     this.file = opened;
     this.unsaved = false;
     this.slot = this.session.firstPresentSlot();

@@ -8,9 +8,12 @@ declare const KESTROW_VERSION: string;
 const worker = self as unknown as ServiceWorkerGlobalScope;
 const kPrefix = "kestrowmanda-";
 const cacheName = `${kPrefix}${KESTROW_VERSION}`;
+// The files the page has just loaded, handed over for the first install (see main.ts).
+const kLoadedCache = `${kPrefix}loaded`;
 
 // A file named by its contents is the same in any cache: the copy the page
-// has just loaded is taken from the browser's cache, not fetched again. The
+// has just loaded is taken from what the page handed over, or from the
+// browser's cache, not fetched again. The
 // page itself and the rest bypass that cache, so that ordinary caching by the
 // server (Last-Modified, max-age) cannot keep an old build, except on the
 // first install, when the page in the browser's cache is the one just loaded.
@@ -18,15 +21,19 @@ worker.addEventListener("install", (event: ExtendableEvent) => {
   event.waitUntil((async () => {
     const first = !worker.registration.active;
     const cache = await caches.open(cacheName);
-    const page = await fetch(new Request("./", { cache: first ? "force-cache" : "reload" }));
-    if (!page.ok) throw new Error(`./: ${page.status}`);
+    // What the page handed over (on a first visit: it is what it loaded).
+    const loaded = await caches.open(kLoadedCache);
+    const take = async (f: string, reuse: boolean) => {
+      const response = (reuse ? await loaded.match(f) : undefined) ??
+        await fetch(new Request(f, { cache: reuse ? "force-cache" : "reload" }));
+      if (!response.ok) throw new Error(`${f}: ${response.status}`);
+      return response;
+    };
+    const page = await take("./", first);
     await cache.put("./index.html", page.clone());
     await cache.put("./", page);
     await Promise.all(KESTROW_FILES.filter((f) => f !== "./" && f !== "./index.html").map(async (f) => {
-      const reuse = first || KESTROW_HASHED.includes(f);
-      const response = await fetch(new Request(f, { cache: reuse ? "force-cache" : "reload" }));
-      if (!response.ok) throw new Error(`${f}: ${response.status}`);
-      await cache.put(f, response);
+      await cache.put(f, await take(f, first || KESTROW_HASHED.includes(f)));
     }));
     await worker.skipWaiting();
   })());

@@ -362,6 +362,31 @@ for (const name of chosen) {
       await waitValue("LV", (v) => v === "7");
     });
 
+    test("fetches every file once on a first visit, the service worker's too", async () => {
+      // A new port: an origin this browser has not seen, with no cache and no worker.
+      const fresh = new Site();
+      await fresh.start();
+      try {
+        await e.load(fresh.url, 1280, 800);
+        await until(e, () => document.body.dataset.ready === "true", null, "the page");
+        await until(e, async () => (await navigator.serviceWorker.ready).active?.state === "activated", null,
+                    "the service worker", 30_000);
+        await new Promise((r) => setTimeout(r, 500));
+        const counts = new Map<string, number>();
+        for (const r of fresh.requests) counts.set(r, (counts.get(r) ?? 0) + 1);
+        const kept = readdirSync(builtSite).filter((f) => /\.[0-9a-f]{10}\.(js|css|wasm)$/.test(f));
+        expect([...counts.keys()]).toEqual(expect.arrayContaining(["GET / 200", "GET /sw.js 200", ...kept.map((f) => `GET /${f} 200`)]));
+        // WebKit's automated browser keeps no HTTP cache at all: what its
+        // loader fetched (the page, its style and scripts, the icon) the
+        // worker fetches again; the core's wasm, which the page fetches
+        // itself, the page hands over.
+        const twice = name === "webkit" ? (r: string) => !/\.wasm |^GET \/sw\.js |manifest/.test(r) : () => false;
+        expect([...counts].filter(([r, n]) => n !== (twice(r) ? 2 : 1))).toEqual([]);
+      } finally {
+        await fresh.stop();
+      }
+    });
+
     test("starts again with no network after the first visit", async () => {
       await start();
       await until(e, async () => (await navigator.serviceWorker.ready).active?.state === "activated", null,

@@ -1,5 +1,5 @@
 // The built page served by serve.mjs on a port of its own, which a flow can
-// take away (no network) and bring back.
+// take away (no network) and bring back, and which counts what it answers.
 import { type ChildProcess, spawn } from "node:child_process";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -14,12 +14,20 @@ export class Site {
   private server: ChildProcess | null = null;
   url = "";
   private port = 0;
+  // What the server answered, one "GET /path 200" a request.
+  readonly requests: string[] = [];
 
   async start(): Promise<void> {
     const server = spawn(process.execPath, [join(here, "../../serve.mjs"), this.dir, String(this.port), ...(this.cacheControl ? [this.cacheControl] : [])],
-                         { stdio: ["ignore", "pipe", "inherit"] });
+                         { stdio: ["ignore", "pipe", "inherit"], env: { ...process.env, KESTROW_SERVE_LOG: "1" } });
     this.url = await new Promise<string>((resolve, reject) => {
-      server.stdout!.once("data", (d) => resolve(String(d).trim()));
+      let rest = "";
+      server.stdout!.on("data", (d) => {
+        rest += String(d);
+        const lines = rest.split("\n");
+        rest = lines.pop()!;
+        for (const line of lines) if (line.startsWith("http://")) resolve(line.trim()); else this.requests.push(line);
+      });
       server.once("exit", () => reject(new Error("serve.mjs ended")));
     });
     this.port = Number(new URL(this.url).port);
