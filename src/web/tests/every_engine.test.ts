@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { expect, test } from "@playwright/test";
 import {
-  type Download, type Engine, type EngineName, engineNames, launch, read, run, type Target, until,
+  type Download, type Engine, type EngineName, engineNames, launch, pause, read, run, type Target, until,
 } from "./engines/engine";
 import { builtSite, Site } from "./engines/site";
 import { cliSet, demoBytes, withSize } from "./support";
@@ -66,7 +66,7 @@ for (const name of chosen) {
       const end = Date.now() + 10_000;
       for (let v = await value(label); v === null || !wanted(v); v = await value(label)) {
         if (Date.now() > end) throw new Error(`${name}: ${label} is ${v}`);
-        await new Promise((r) => setTimeout(r, 100));
+        await pause();
       }
     }
     // A click on a cell selects its value: what is typed replaces it.
@@ -87,7 +87,7 @@ for (const name of chosen) {
         const fresh = (await e.downloads()).filter((d) => !seen.has(`${d.name} ${d.time}`));
         if (fresh.length) return fresh[fresh.length - 1];
         if (Date.now() > end) throw new Error(`${name}: no new download`);
-        await new Promise((r) => setTimeout(r, 100));
+        await pause();
       }
     }
     async function saveByDownload(): Promise<Buffer> {

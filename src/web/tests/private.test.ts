@@ -31,7 +31,11 @@ test("the policy refuses scripts and requests to other origins", async ({ page }
     const s = document.createElement("script");
     s.src = "http://127.0.0.2:9/x.js";
     document.head.append(s);
-    await new Promise((r) => setTimeout(r, 300));
+    // Each refusal is reported by an event of its own: both are awaited, for
+    // at most a few seconds.
+    const end = Date.now() + 5_000;
+    while (!["connect-src", "script-src-elem"].every((d) => seen.includes(d)) && Date.now() < end)
+      await new Promise((r) => setTimeout(r, 10));
     return seen;
   });
   expect(refused).toEqual(expect.arrayContaining(["connect-src", "script-src-elem"]));

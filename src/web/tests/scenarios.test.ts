@@ -203,8 +203,10 @@ async function settle(w: World, step: Step, question: string): Promise<void> {
   const reported: string[] = [];
   for (let guard = 0; guard < 20; guard++) {
     const any = page.getByRole("dialog");
-    await expect.poll(async () => (await any.count()) > 0 || (await page.locator("body[data-busy]").count()) === 0,
-                      { timeout: 20_000 }).toBe(true);
+    // Waited for in the page, at every frame: a query by role from outside
+    // costs the page more than the command it waits for.
+    await page.waitForFunction(() => document.querySelector("dialog[open]") !== null || !document.body.hasAttribute("data-busy"),
+                               null, { timeout: 20_000 });
     if ((await any.count()) === 0) break;
     const shown = (await any.first().elementHandle())!;
     const caption = (await any.first().getByRole("heading").first().textContent()) ?? "";
@@ -224,7 +226,7 @@ async function settle(w: World, step: Step, question: string): Promise<void> {
       await any.first().getByRole("button", { name: "OK" }).click();
     }
     // Gone, though the next question may already be up.
-    await expect.poll(() => shown.evaluate((e) => e.isConnected)).toBe(false);
+    await page.waitForFunction((e) => !e.isConnected, shown);
   }
   const expected = step.asks ?? [];
   expect(asked.length, `questions asked: ${JSON.stringify(asked)}`).toBe(expected.length);
@@ -307,7 +309,7 @@ async function run(w: World, step: Step): Promise<void> {
       }
       await settle(w, step, step.do === "save" ? "上書き確認" : "保存前のデータに戻す");
       // A download is the file the user then puts in place of the old one.
-      if (!w.handles && !step.reports?.length) await expect.poll(() => w.downloads.length).toBeGreaterThan(before);
+      if (!w.handles && !step.reports?.length) await expect.poll(() => w.downloads.length, { intervals: [10, 20, 50] }).toBeGreaterThan(before);
       if (!w.handles && w.downloads.length > before) w.virtual.set(w.current, w.downloads[w.downloads.length - 1]);
       return;
     }
@@ -344,6 +346,9 @@ async function run(w: World, step: Step): Promise<void> {
   }
 }
 
+// Each scenario starts from a page and a browser profile of its own, so that
+// they may run side by side (as many as the runner has workers).
+test.describe.configure({ mode: "parallel" });
 for (const s of scenarios) {
   test(s.name, async ({ page }) => {
     test.skip(s.skip?.[kFront] !== undefined, s.skip?.[kFront]);

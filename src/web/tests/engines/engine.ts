@@ -126,6 +126,12 @@ export function read(engine: Engine, target: Target): Promise<Seen | null> {
   }`, target);
 }
 
+// The pause before a condition is looked at again: a page's command takes
+// tens of milliseconds, so a longer one would mostly wait.
+export function pause(): Promise<void> {
+  return new Promise((r) => setTimeout(r, 20));
+}
+
 // Polls `fn(arg)` in the page until it gives something truthy.
 export async function until<A, R>(engine: Engine, fn: (arg: A) => R | Promise<R>, arg: A,
                                   what: string, timeout = 10_000): Promise<R> {
@@ -140,7 +146,7 @@ export async function until<A, R>(engine: Engine, fn: (arg: A) => R | Promise<R>
       last = e;
     }
     if (Date.now() > end) throw new Error(`${engine.name}: timed out waiting for ${what} (last: ${String(last)})`);
-    await new Promise((r) => setTimeout(r, 100));
+    await pause();
   }
 }
 

@@ -8,7 +8,7 @@ import { rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
 import { Builder, By, Capabilities, Key, type WebDriver, type WebElement } from "selenium-webdriver";
-import { type Engine, finishedFiles, findInPage, type Target, temporaryHome, uploadFile } from "./engine";
+import { type Engine, finishedFiles, findInPage, pause, type Target, temporaryHome, uploadFile } from "./engine";
 
 const kNarrowest = 447;
 const keys: Record<string, string> = {
@@ -104,7 +104,7 @@ export async function launchWebKit(): Promise<Engine> {
         } catch (e) {
           const retry = e instanceof Error && /NotInteractable|ClickIntercepted|StaleElement/.test(e.name);
           if (!retry || Date.now() > end) throw e;
-          await new Promise((r) => setTimeout(r, 100));
+          await pause();
         }
       }
     },
