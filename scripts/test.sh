@@ -6,7 +6,7 @@ build=${KESTROW_BUILD_DIR:-$here/build}
 "$here/scripts/install-deps.sh"
 KESTROW_BUILD_DIR="$build" "$here/scripts/build.sh"
 # A run that finds no test fails: a build configured without its tests must
-# not pass for a green one. Two tests a job: most of the suite's time is
-# spent in browsers and windows waiting on a page, a timer or another
-# process, which left a third of each processor idle at one test a job.
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$((jobs * 2))" --timeout 300
+# not pass for a green one. One test a job: the window tests type and click
+# at a person's speed against real timers, and a machine asked for more than
+# it has makes them miss the timers they check.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" --timeout 300
