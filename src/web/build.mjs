@@ -67,6 +67,17 @@ const named = (name, bytes) => {
   hashed.set(name, out);
   return out;
 };
+// Imports an ES module from its text, under an .mjs name so that a Node that
+// takes .js for CommonJS (Debian's 18) loads it too.
+const importModule = async (name, contents) => {
+  const file = join(siteDir, name);
+  writeFileSync(file, contents);
+  try {
+    return await import(pathToFileURL(file).href);
+  } finally {
+    rmSync(file);
+  }
+};
 // The start screen, written into index.html: the window with no file open,
 // built by the page's own code (start_markup.ts) under linkedom's DOM, with
 // the core's tables and texts from the core itself.
@@ -84,16 +95,8 @@ const startMarkup = await (async () => {
     entryPoints: [join(here, "page/start_markup.ts")],
     bundle: true, format: "esm", platform: "neutral", target: "es2022", write: false, logLevel: "warning",
   });
-  const module = join(siteDir, ".start_markup.mjs");
-  writeFileSync(module, built.outputFiles[0].contents);
-  const { startMarkup } = await import(pathToFileURL(module).href);
-  rmSync(module);
-  // Under the .mjs name, so that a Node that takes .js for CommonJS (18)
-  // loads the core's ES module too.
-  const coreCopy = join(siteDir, ".kestrow_core.mjs");
-  copyFileSync(join(coreDir, "kestrow_core.js"), coreCopy);
-  const { default: factory } = await import(pathToFileURL(coreCopy).href);
-  rmSync(coreCopy);
+  const { startMarkup } = await importModule(".start_markup.mjs", built.outputFiles[0].contents);
+  const { default: factory } = await importModule(".kestrow_core.mjs", readFileSync(join(coreDir, "kestrow_core.js")));
   const bytes = readFileSync(join(coreDir, "kestrow_core.wasm"));
   const core = await factory({
     instantiateWasm(imports, receive) {
