@@ -30,16 +30,6 @@ ssize_t FileOps::Pwrite(int fd, const void* buf, size_t n, off_t offset) {
 int FileOps::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int FileOps::Fdatasync(int fd) { return ::fdatasync(fd); }
 int FileOps::Fsync(int fd) { return ::fsync(fd); }
-PageRange PagesCovering(off_t offset, std::size_t n) {
-  static const off_t page = [] {
-    const long size = ::sysconf(_SC_PAGESIZE);
-    return static_cast<off_t>(size > 0 ? size : 4096);
-  }();
-  const off_t from = offset / page * page;
-  const off_t end = (offset + static_cast<off_t>(n) + page - 1) / page * page;
-  return {from, end - from};
-}
-
 int FileOps::Fadvise(int fd, off_t offset, off_t length, int advice) {
   const int err = ::posix_fadvise(fd, offset, length, advice);
   if (err == 0) return 0;

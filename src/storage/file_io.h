@@ -51,15 +51,6 @@ bool ReadFully(FileOps& ops, int fd, std::uint8_t* buf, std::size_t n, off_t off
 // false with errno set.
 bool WriteFully(FileOps& ops, int fd, const std::uint8_t* buf, std::size_t n, off_t offset);
 
-// The range of whole pages that holds bytes [offset, offset + n): the unit in
-// which the system drops cached file data, which ignores any partial page
-// of a range it is given.
-struct PageRange {
-  off_t offset;
-  off_t length;
-};
-PageRange PagesCovering(off_t offset, std::size_t n);
-
 // The user's folder that the XDG variable names when it holds an absolute
 // path, else underHome in the home folder ($HOME, else the password entry's);
 // without a trailing slash. Empty when there is neither.

@@ -164,14 +164,12 @@ std::string Apply(FileOps& ops, int fd, const Plan& plan, bool undo, bool* touch
   if (ops.Fdatasync(fd) != 0) return "syncing: " + SystemErrorText(errno);
   // Drop the now clean cached pages, so that the read-back asks the device
   // and not the memory that was just written. The system drops only whole
-  // pages inside the range it is given, and a slot starts and ends inside
-  // one, so the range is widened to the pages the piece touches. Only
+  // cached units inside the range it is given, and those may be larger than
+  // a page (a folio of the whole file, after one write or a cold read), so
+  // the whole file is dropped; what is read back comes in again. Only
   // advice: when it is not taken, the comparison still sees what the
   // system holds.
-  for (const Piece& p : plan.pieces) {
-    const PageRange pages = PagesCovering(p.offset, p.bytes.size());
-    (void)ops.Fadvise(fd, pages.offset, pages.length, POSIX_FADV_DONTNEED);
-  }
+  (void)ops.Fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   if (plan.size) {
     struct ::stat st {};
     if (ops.Fstat(fd, &st) != 0) return "reading the file's size back: " + SystemErrorText(errno);

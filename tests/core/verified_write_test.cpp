@@ -176,8 +176,8 @@ TEST_F(VerifiedWrite, ReadBackAfterSyncAndDrop) {
   ASSERT_TRUE(SaveSlot(s.path.string(), s.opened.baseline, s.opened.image, request, ops).problem.ok());
   const auto lastWrite = std::find(calls.rbegin(), calls.rend(), FileCall::Pwrite).base();
   const std::vector<FileCall> after(lastWrite, calls.end());
-  const std::vector<FileCall> expected = {FileCall::Fdatasync, FileCall::Fadvise, FileCall::Fadvise, FileCall::Pread,
-                                          FileCall::Pread, FileCall::Close};
+  const std::vector<FileCall> expected = {FileCall::Fdatasync, FileCall::Fadvise, FileCall::Pread, FileCall::Pread,
+                                          FileCall::Close};
   EXPECT_EQ(after, expected);
 }
 
@@ -216,11 +216,21 @@ TEST_F(VerifiedWrite, ReadBackFindsTheWrittenPagesUncached) {
     if (std::count(probe.residency[0].begin(), probe.residency[0].end(), 0) == 0)
       GTEST_SKIP() << "this file system keeps its pages however advised";
   }
+  // The file as one write leaves it cached: in folios of more than a page
+  // where the system makes them, as after an emulator's write or a cold
+  // read, which advice on the slot's pages alone does not drop.
+  {
+    const int fd = ::open(s.path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, s.original.data(), s.original.size(), 0), static_cast<ssize_t>(s.original.size()));
+    ASSERT_EQ(::fsync(fd), 0);
+    ::close(fd);
+  }
   ResidencyAfterAdvice ops;
   SaveRequest request;
   request.writeCommon = true;
   ASSERT_TRUE(SaveSlot(s.path.string(), s.opened.baseline, s.opened.image, request, ops).problem.ok());
-  ASSERT_EQ(ops.residency.size(), 2u);  // the slot, then the common block
+  ASSERT_EQ(ops.residency.size(), 1u);  // the whole file, before the slot and the common block are read back
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t slot = SlotFileOffset(s.opened.baseline.imageOffset, 0);
   const auto& afterSlot = ops.residency[0];
