@@ -42,21 +42,8 @@ int FileOps::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
 int FileOps::Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()); }
 
 int FileOps::ListDirectory(const std::string& path, std::vector<std::string>* names) {
-  // Without O_NOATIME, a listing after the folder changed stamps its access
-  // time, and the folder is dirty again: its next sync, or a sync of a file
-  // just given a name in it, writes it once more. Only the owner may ask for
-  // that; anyone else lists it the usual way.
-  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
-  int fd = ::open(path.c_str(), kFlags | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), kFlags);
-  if (fd < 0) return -1;
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
-  if (!dir) {
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return -1;
-  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+  if (!dir) return -1;
   names->clear();
   errno = 0;
   while (const dirent* entry = ::readdir(dir.get())) {

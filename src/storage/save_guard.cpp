@@ -224,17 +224,14 @@ bool KeepFirst(VersionStore* versions, const std::string& path, std::span<const 
 }
 
 // After the write: a confirmed one lets the oldest versions go; one that left
-// the file as it was takes back the version it added (and gives back the one
-// its keep set aside), so that the history is as before, with the same
-// numbers; one that may have damaged the file keeps the version, which is
-// what brings it back, and prunes nothing.
+// the file as it was takes back the version it added, so that the history is
+// as before, with the same numbers; one that may have damaged the file keeps
+// the version, which is what brings it back.
 void SettleVersions(VersionStore* versions, bool added, SaveOutcome& out) {
   if (!versions || !out.kept) return;
   if (out.state == WriteState::Written) {
     versions->Prune(*out.kept);
-  } else if (out.state == WriteState::PossiblyDamaged) {
-    versions->Unprune(*out.kept);
-  } else {
+  } else if (out.state != WriteState::PossiblyDamaged) {
     if (added) (void)versions->Forget(*out.kept);
     out.kept.reset();
   }

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <utility>
 
 #include "fields/version_policy.h"
 #include "format/byte_order.h"
@@ -126,34 +125,19 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// Opens a file of the store without stamping its access time: a version read
-// after it was written would have its inode dirty again, to be written by the
-// next sync that takes it along. Only the owner may ask for that; anyone else
-// opens it the usual way.
-int OpenQuietly(FileOps& ops, const std::string& path, int flags) {
-  const int fd = ops.Open(path, flags | O_NOATIME);
-  if (fd >= 0 || errno != EPERM) return fd;
-  return ops.Open(path, flags);
-}
-
 // Writes bytes over an open file from its start, cuts it to their size when
-// it was larger and syncs it; "" or why not. A new file is fsynced, so that
-// its mode and owner go with it; a file written over in place needs only its
-// data and size (fdatasync), which is what a spare's reuse saves. The cached
-// pages are dropped then, so that the read-back (ReadBack) asks the device.
-std::string FillAndSync(FileOps& ops, int fd, const std::string& path, std::span<const std::uint8_t> bytes,
-                        std::uint64_t sizeBefore, bool fresh) {
+// it was larger, syncs it and reads the bytes back from the device; "" or
+// why not. A version that is not what the file held would make every later
+// restore a wrong one. A new file is fsynced, so that its mode and owner go
+// with it; a file written over in place needs only its data and size
+// (fdatasync), which is what a spare's reuse saves.
+std::string FillAndCheck(FileOps& ops, int fd, const std::string& path, std::span<const std::uint8_t> bytes,
+                         std::uint64_t sizeBefore, bool fresh) {
   if (!WriteFully(ops, fd, bytes.data(), bytes.size(), 0)) return FailureText("cannot write", path);
   if (sizeBefore > bytes.size() && ops.Ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
     return FailureText("cannot set the size of", path);
   if ((fresh ? ops.Fsync(fd) : ops.Fdatasync(fd)) != 0) return FailureText("cannot sync", path);
   (void)ops.Fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  return {};
-}
-
-// Reads the synced bytes back and compares them; "" or why not. A version
-// that is not what the file held would make every later restore a wrong one.
-std::string ReadBack(FileOps& ops, int fd, const std::string& path, std::span<const std::uint8_t> bytes) {
   std::vector<std::uint8_t> back(bytes.size());
   if (!ReadFully(ops, fd, back.data(), back.size(), 0))
     return errno == 0 ? path + " is shorter than written" : FailureText("cannot read back", path);
@@ -168,56 +152,44 @@ std::string WriteNewFile(FileOps& ops, const std::string& path, std::span<const 
   if (fd < 0) return FailureText("cannot create", path);
   std::string error;
   if (ops.Fchmod(fd, kFileMode) != 0) error = FailureText("cannot set the mode of", path);
-  else error = FillAndSync(ops, fd, path, bytes, 0, true);
-  if (error.empty()) error = ReadBack(ops, fd, path, bytes);
+  else error = FillAndCheck(ops, fd, path, bytes, 0, true);
   if (ops.Close(fd) != 0 && error.empty()) error = FailureText("cannot close", path);
   return error;
 }
 
 // A pruned version's file is not removed but kept for the next version to be
 // written over (removing a file and making another is what costs most on
-// many disks: a discard of its blocks, a search for a free inode). A keep
-// sets the oldest beyond the limit aside as kSpareName, in the same folder
-// sync that puts its own version in place; a prune after the write (of what
-// that left, rare) sets one aside as kPrunedName, which older builds wrote
-// over only after a folder sync too. Either is written over only right
-// after a folder sync, which puts on the device the name it was set aside
-// under (a keep killed before its own sync leaves that name on no device):
-// no power cut can bring a version's name back on bytes written since.
+// many disks: a discard of its blocks, a search for a free inode). It goes
+// through two names: the prune renames it to kPrunedName; a keep renames it
+// on to kSpareName only after its folder sync, which put the prune's rename
+// on the device. Only a file under kSpareName is written over, so that no
+// power cut can bring a version's name back on bytes written since.
 constexpr const char* kPrunedName = ".pruned";
 constexpr const char* kSpareName = ".spare";
 
 enum class Refill {
-  Done,      // the spare holds the bytes, synced; their read-back is to be compared
+  Done,      // the spare holds the bytes, synced and read back
   Unusable,  // there is no spare fit to write over: make a new file
   Failed,    // writing it failed: error says why
 };
 
 // Writes bytes over the spare at path, when it is one: a regular file of
-// ours with no other name (it is written over in place). Done leaves the
-// descriptor open in *fd with the read from the device already asked for
-// (POSIX_FADV_WILLNEED), so that it comes in while the folder is synced;
-// ReadBack then compares it.
-Refill RefillSpare(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,
-                   int* fd) {
-  *fd = OpenQuietly(ops, path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (*fd < 0) return Refill::Unusable;
+// ours with no other name (it is written over in place).
+Refill RefillSpare(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
+  const int fd = ops.Open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return Refill::Unusable;
   struct ::stat st {};
   static const uid_t self = ::geteuid();
-  if (ops.Fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != self) {
-    (void)ops.Close(std::exchange(*fd, -1));
+  if (ops.Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != self) {
+    (void)ops.Close(fd);
     return Refill::Unusable;
   }
-  if ((st.st_mode & 07777) != kFileMode && ops.Fchmod(*fd, kFileMode) != 0)
+  if ((st.st_mode & 07777) != kFileMode && ops.Fchmod(fd, kFileMode) != 0)
     error = FailureText("cannot set the mode of", path);
   else
-    error = FillAndSync(ops, *fd, path, bytes, static_cast<std::uint64_t>(st.st_size), false);
-  if (!error.empty()) {
-    (void)ops.Close(std::exchange(*fd, -1));
-    return Refill::Failed;
-  }
-  (void)ops.Fadvise(*fd, 0, 0, POSIX_FADV_WILLNEED);
-  return Refill::Done;
+    error = FillAndCheck(ops, fd, path, bytes, static_cast<std::uint64_t>(st.st_size), false);
+  if (ops.Close(fd) != 0 && error.empty()) error = FailureText("cannot close", path);
+  return error.empty() ? Refill::Done : Refill::Failed;
 }
 
 void PutLE64(std::uint8_t* at, std::uint64_t v) {
@@ -392,7 +364,7 @@ struct OwnHeader {
 };
 
 bool ReadOwnHeader(FileOps& ops, const std::string& file, std::uint64_t sequence, OwnHeader& out) {
-  const int fd = OpenQuietly(ops, file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = ops.Open(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   std::vector<std::uint8_t> h(kVersionHeaderSize);
   const bool read = ReadFully(ops, fd, h.data(), h.size(), 0);
@@ -598,8 +570,6 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   Spares spares;
   std::vector<std::string> names;
   keptFolder_.clear();
-  setAside_.clear();
-  setAsideFor_.clear();
   if (!ListEntries(ops, folder, entries, &spares, &names)) {
     result.error = FailureText("cannot list", folder);
     return result;
@@ -611,13 +581,16 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
     names.push_back(to);
     return true;
   };
-  // The folder sync every keep ends with. What the folder then holds is
-  // known, under the writer's lock, to the prune after the write.
+  // The folder sync every keep ends with; it also put on the device the
+  // rename of the file the last prune set aside, which may now be written
+  // over. What the folder then holds is known, under the writer's lock, to
+  // the prune after the write.
   auto syncFolder = [&]() -> std::string {
     std::string e = SyncFolder(ops, folder);
     if (!e.empty()) return e;
+    if (spares.pruned) (void)rename(kPrunedName, kSpareName);
     keptFolder_ = folder;
-    keptNames_ = names;
+    keptNames_ = std::move(names);
     return e;
   };
 
@@ -664,28 +637,15 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   // version that is listed is always whole; one rename puts it in place with
   // its check inside.
   const std::vector<std::uint8_t> content = VersionFileBytes(plan.sequence, now, bytes, digest);
-  const char* spareName = spares.spare ? kSpareName : spares.pruned ? kPrunedName : nullptr;
-  std::string partial;
+  std::string partial = folder + "/" + kSpareName;
   std::string error;
-  int checkFd = -1;  // the spare written over, its read-back still to compare
-  Refill refill = Refill::Unusable;
-  if (spareName) {
-    // The folder sync that puts the spare's name on the device (see
-    // kSpareName); after the last keep's own, it has nothing to write.
-    if (std::string e = SyncFolder(ops, folder); !e.empty()) {
-      result.error = e;
-      return result;
-    }
-    partial = folder + "/" + spareName;
-    refill = RefillSpare(ops, partial, content, error, &checkFd);
-  }
+  const Refill refill = spares.spare ? RefillSpare(ops, partial, content, error) : Refill::Unusable;
   if (refill == Refill::Failed) {
     // It stays the spare: the next keep writes it over whole.
     result.error = error;
     return result;
   }
   if (refill == Refill::Unusable) {
-    spareName = nullptr;
     partial = folder + "/." + name + kPartialSuffix;
     (void)ops.Unlink(partial);
     if (std::string e = WriteNewFile(ops, partial, content); !e.empty()) {
@@ -694,65 +654,17 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
       return result;
     }
   }
-  auto closeCheck = [&] {
-    if (checkFd >= 0) (void)ops.Close(std::exchange(checkFd, -1));
-  };
   if (!rename(partial.substr(folder.size() + 1), name)) {
     result.error = FailureText("cannot rename", partial);
-    closeCheck();
     if (refill == Refill::Unusable) (void)ops.Unlink(partial);
     return result;
   }
-  // The oldest beyond the limit is set aside as the next spare in this
-  // keep's folder sync, so that nothing changes the folder between that sync
-  // and the next keep's: the prune after the write has nothing left to do.
-  // Until the write is confirmed it is given back when the write is taken
-  // back (Forget) or may have failed (Unprune). Older builds' versions (and
-  // any but the first) go after the write, as before.
-  std::string setAside;
-  if (std::find(names.begin(), names.end(), kSpareName) == names.end()) {
-    std::vector<VersionRecord> after = records;
-    after.push_back(VersionRecord{plan.sequence, bytes.size(), {}, true});
-    for (const std::uint64_t sequence : PlanPrune(after)) {
-      const auto e = std::find_if(entries.begin(), entries.end(), [&](const Entry& x) { return x.sequence == sequence; });
-      if (e == entries.end() || e->legacy) continue;
-      if (rename(e->name, kSpareName)) setAside = e->name;
-      break;
-    }
-  }
-  // A file an older build set aside, when the spare was written over instead.
-  if (spareName == kSpareName && spares.pruned && ops.Unlink(folder + "/" + kPrunedName) == 0)
-    std::erase(names, kPrunedName);
-  auto undo = [&] {
-    // Not surely on the device, or not what was synced: the write it was for
-    // must not go ahead, and a version that may vanish at a power cut or does
-    // not read back is not one to count on.
-    (void)ops.Unlink(file);
-    if (!setAside.empty()) (void)ops.Rename(folder + "/" + kSpareName, folder + "/" + setAside);
-    keptFolder_.clear();
-  };
   if (std::string e = syncFolder(); !e.empty()) {
-    closeCheck();
-    undo();
+    // Not surely on the device: the write it was for must not go ahead, and
+    // a version that may vanish at a power cut is not one to count on.
+    (void)ops.Unlink(file);
     result.error = e;
     return result;
-  }
-  if (checkFd >= 0) {
-    // The version's bytes were on the device before its name was; the read
-    // asked for before the folder sync proves that the device gives them
-    // back, before anything is written into the save.
-    std::string e = ReadBack(ops, checkFd, file, content);
-    closeCheck();
-    if (!e.empty()) {
-      undo();
-      (void)SyncFolder(ops, folder);
-      result.error = e;
-      return result;
-    }
-  }
-  if (!setAside.empty()) {
-    setAsideFor_ = file;
-    setAside_ = setAside;
   }
   KeptVersion v;
   v.file = file;
@@ -766,38 +678,14 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   return result;
 }
 
-// Gives back the version the last keep set aside for `newest`, when it did:
-// "" when there was none or it is back under its name.
-std::string VersionStore::GiveBack(const KeptVersion& newest) {
-  const bool mine = !setAside_.empty() && newest.file == setAsideFor_;
-  const std::string name = std::exchange(setAside_, {});
-  setAsideFor_.clear();
-  if (!mine) return {};
-  const std::string folder = ParentFolder(newest.file);
-  if (ops_->Rename(folder + "/" + kSpareName, folder + "/" + name) != 0)
-    return FailureText("cannot give back", folder + "/" + name);
-  return {};
-}
-
 std::string VersionStore::Forget(const KeptVersion& version) {
   FileOps& ops = *ops_;
   keptFolder_.clear();
-  const std::string folder = ParentFolder(version.file);
-  const bool gaveBack = !setAside_.empty() && version.file == setAsideFor_ && GiveBack(version).empty();
   std::string error;
-  // The version's file becomes the spare the set-aside one was, else it goes.
-  if (!(gaveBack && ops.Rename(version.file, folder + "/" + kSpareName) == 0) && ops.Unlink(version.file) != 0 &&
-      errno != ENOENT)
-    error = FailureText("cannot remove", version.file);
+  if (ops.Unlink(version.file) != 0 && errno != ENOENT) error = FailureText("cannot remove", version.file);
   if (version.legacy) (void)ops.Unlink(version.file + kCheckSuffix);
-  if (std::string e = SyncFolder(ops, folder); !e.empty() && error.empty()) error = e;
+  if (std::string e = SyncFolder(ops, ParentFolder(version.file)); !e.empty() && error.empty()) error = e;
   return error;
-}
-
-void VersionStore::Unprune(const KeptVersion& newest) {
-  keptFolder_.clear();
-  if (setAside_.empty() || newest.file != setAsideFor_) return;
-  if (GiveBack(newest).empty()) (void)SyncFolder(*ops_, ParentFolder(newest.file));
 }
 
 namespace {
@@ -835,8 +723,6 @@ void VersionStore::Prune(const KeptVersion& newest) {
   const bool known = folder == keptFolder_;
   PruneFolder(*ops_, folder, known ? &keptNames_ : nullptr);
   keptFolder_.clear();
-  setAside_.clear();
-  setAsideFor_.clear();
 }
 
 VersionList VersionStore::List(const std::string& savePath) const {

@@ -121,21 +121,15 @@ class VersionStore {
 
   // Keeps `bytes` as the newest version of the save at savePath: one file
   // with its check inside, written under a temporary name, fsynced, renamed
-  // into place, the folder fsynced. The oldest beyond kVersionsKept is set
-  // aside in that same folder sync, to be given back by Forget or Unprune
-  // when the write is not confirmed; nothing is removed here (see Prune).
+  // into place, the folder fsynced. Nothing is removed here (see Prune).
   // When the newest version already holds these bytes, it is returned
   // instead (added false). A record of the save's path that a crash or a
   // hand left missing, empty or wrong is written anew; a store folder that
   // is not one stops the keep, so that no second folder splits the history.
   KeepResult Keep(const std::string& savePath, std::span<const std::uint8_t> bytes);
   // Takes back a version Keep added, when the write it was kept for failed
-  // and left the file as it was, and gives back the oldest it set aside:
-  // the history is as it was, with the same numbers. "" or why not.
+  // and left the file as it was. "" or why not.
   std::string Forget(const KeptVersion& version);
-  // Gives back the oldest version the keep of `newest` set aside, when the
-  // write it was kept for may have damaged the file: that prunes nothing.
-  void Unprune(const KeptVersion& newest);
   // Removes the oldest versions beyond kVersionsKept; only after a write was
   // confirmed. A failure only leaves one more.
   void Prune(const std::string& savePath);
@@ -157,10 +151,6 @@ class VersionStore {
   // What the folder of the last Keep's version held after it (see Prune).
   std::string keptFolder_;
   std::vector<std::string> keptNames_;
-  // The version the last Keep set aside (its name), and the version it kept then.
-  std::string setAside_;
-  std::string setAsideFor_;
-  std::string GiveBack(const KeptVersion& newest);
 };
 
 }  // namespace kestrow

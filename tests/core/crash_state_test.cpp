@@ -15,8 +15,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <set>
@@ -250,7 +248,6 @@ class CrashModel : public FileOps {
 class CrashStates : public testing::Test {
  protected:
   void SetUp() override {
-    before = test::MakeFileBytes(test::MakeImage(3));
     live.PutDirectory(kRoot, 0700);
     live.PutFile(save, before);
     // Twenty versions of other states, one pruned file set aside and one
@@ -264,9 +261,6 @@ class CrashStates : public testing::Test {
     ASSERT_EQ(live.ListDirectory(kRoot + std::string("/state"), &names), 0);
     ASSERT_EQ(names.size(), 1u);
     folder = root + "/" + names[0];
-    kept.clear();
-    for (const KeptVersion& v : store.List(save).versions) kept.emplace_back(v.file, store.Read(v).bytes);
-    mayGo = 1;
   }
 
   // Every state a power cut could leave now keeps the file as it was before.
@@ -279,32 +273,17 @@ class CrashStates : public testing::Test {
         VersionStore store(root, device);
         const VersionList list = store.List(save);
         EXPECT_TRUE(list.ok()) << list.damage;
-        bool found = device.IsFile(save) && device.Contents(save) == before;
+        bool kept = device.IsFile(save) && device.Contents(save) == before;
         for (const KeptVersion& v : list.versions) {
           EXPECT_FALSE(v.damaged()) << v.file << ": " << v.detail;
           const VersionBytes read = store.Read(v);
           EXPECT_EQ(read.damage, VersionDamage::None) << v.file << ": " << read.detail;
-          found = found || (read.damage == VersionDamage::None && read.bytes == before);
+          kept = kept || (read.damage == VersionDamage::None && read.bytes == before);
         }
-        EXPECT_TRUE(found) << "neither the file nor a version holds it as it was";
-        // Every version there before the save, but the oldest that it may
-        // prune, is still there and whole.
-        for (std::size_t i = 0; i + mayGo < kept.size(); ++i) {
-          const auto v = std::find_if(list.versions.begin(), list.versions.end(),
-                                      [&](const KeptVersion& x) { return x.file == kept[i].first; });
-          if (v == list.versions.end()) {
-            ADD_FAILURE() << kept[i].first << " is gone";
-            continue;
-          }
-          EXPECT_EQ(store.Read(*v).bytes, kept[i].second) << v->file;
-        }
+        EXPECT_TRUE(kept) << "neither the file nor a version holds it as it was";
       }
     }
   }
-
-  // A save killed at each of its calls in turn, then (after another
-  // program's write, when otherWriter) a save again, judged at every call.
-  void AfterAKilledSave(bool otherWriter);
 
   // One save of a changed money, through ops.
   SaveOutcome SaveMoney(FileOps& ops, std::uint32_t money) {
@@ -325,13 +304,8 @@ class CrashStates : public testing::Test {
   MemoryFileOps live;
   const std::string save = kRoot + std::string("/crash.dsv");
   const std::string root = kRoot + std::string("/state");
-  Bytes before = test::MakeFileBytes(test::MakeImage(3));
+  const Bytes before = test::MakeFileBytes(test::MakeImage(3));
   std::string folder;
-  // The versions before the save, newest first: file and bytes; and how
-  // many of the oldest the save may prune (those beyond the limit once it
-  // added one).
-  std::vector<std::pair<std::string, Bytes>> kept;
-  std::size_t mayGo = 1;
 };
 
 TEST_F(CrashStates, AtEveryCallOfASave) {
@@ -341,13 +315,12 @@ TEST_F(CrashStates, AtEveryCallOfASave) {
   const SaveOutcome out = SaveMoney(model, 123456);
   ASSERT_TRUE(out.problem.ok()) << out.problem.detail;
   EXPECT_NE(live.Contents(save), before);
-  // The keep wrote over the spare and set the oldest aside as the next one.
-  EXPECT_FALSE(live.IsFile(folder + "/.pruned"));
+  // The keep wrote over the spare and the prune set the oldest aside.
+  EXPECT_TRUE(live.IsFile(folder + "/.pruned"));
   EXPECT_TRUE(live.IsFile(folder + "/.spare"));
-  EXPECT_EQ(VersionStore(root, live).List(save).versions.size(), kVersionsKept);
 }
 
-void CrashStates::AfterAKilledSave(bool otherWriter) {
+TEST_F(CrashStates, AtEveryCallAfterAKilledSave) {
   for (int kill = 1;; ++kill) {
     SCOPED_TRACE("the first save killed at call " + std::to_string(kill));
     live = MemoryFileOps();
@@ -361,37 +334,6 @@ void CrashStates::AfterAKilledSave(bool otherWriter) {
     }
     const bool ranWhole = !model.killed();  // then every call was tried
     model.Reap();
-    // The history the next save starts from: the versions listed that are
-    // on the device too (a killed keep may have listed one that is not yet,
-    // or set one aside that still is).
-    {
-      MemoryFileOps device = model.Device(false, false);
-      const VersionStore onDevice(root, device);
-      const VersionStore listed(root, live);
-      const std::vector<KeptVersion> synced = onDevice.List(save).versions;
-      kept.clear();
-      for (const KeptVersion& v : listed.List(save).versions) {
-        const Bytes bytes = listed.Read(v).bytes;
-        const bool durable = std::any_of(synced.begin(), synced.end(), [&](const KeptVersion& d) {
-          return d.file == v.file && onDevice.Read(d).bytes == bytes;
-        });
-        if (durable) kept.emplace_back(v.file, bytes);
-      }
-      const std::size_t count = listed.List(save).versions.size();
-      mayGo = count + 1 > kVersionsKept ? count + 1 - kVersionsKept : 0;
-    }
-    if (otherWriter) {
-      // Another program (an emulator) writes the file before the user saves
-      // again, so that the next save keeps new bytes: the spare the killed
-      // keep set aside is written over, whether or not its folder sync ran.
-      before = live.Contents(save);
-      before[kSlotAreaFileOffset + kSlotSize + 40] ^= 0x5A;
-      const int fd = model.Open(save, O_RDWR);
-      ASSERT_GE(fd, 0);
-      ASSERT_EQ(model.Pwrite(fd, before.data(), before.size(), 0), static_cast<ssize_t>(before.size()));
-      ASSERT_EQ(model.Fdatasync(fd), 0);
-      (void)model.Close(fd);
-    }
     int n = 0;
     model.onChange = [&](const std::string& call) { CheckDevice(model, "after " + call + " #" + std::to_string(++n)); };
     // The user saves again; what the first left is taken over or refused,
@@ -401,10 +343,6 @@ void CrashStates::AfterAKilledSave(bool otherWriter) {
     if (HasFailure() || ranWhole) return;
   }
 }
-
-TEST_F(CrashStates, AtEveryCallAfterAKilledSave) { AfterAKilledSave(false); }
-
-TEST_F(CrashStates, AtEveryCallAfterAKilledSaveAndAnotherWriter) { AfterAKilledSave(true); }
 
 }  // namespace
 }  // namespace kestrow

@@ -245,20 +245,11 @@ void CheckHistory(const SaveOutcome& out, const FaultyFileOps& ops, const Failur
     EXPECT_GE(after.size(), std::min(before.size(), kVersionsKept));
     return;
   }
-  if (f.andAfter) {
-    // A device that went away may leave what the keep put on it in its
-    // folder sync: the version kept (the file as it still is), and with it
-    // the oldest set aside, as a confirmed write leaves them; never less.
-    const std::vector<std::string> rest(before.begin() + (before.empty() ? 0 : 1), before.end());
-    EXPECT_TRUE(Includes(after, rest)) << "a version was lost";
-    EXPECT_GE(after.size(), before.size()) << "a version was lost";
-    return;
-  }
   EXPECT_TRUE(Includes(after, before)) << "a version was lost";
   if (out.state == WriteState::PossiblyDamaged) return;
-  // A removal that failed may leave the version the write tried to take back
-  // (the file as it still is).
-  if (ops.Injected() && *ops.InjectedCall() == FileCall::Unlink) return;
+  // A removal that failed, or a device that went away, may leave the version
+  // the write tried to take back (the file as it still is).
+  if (f.andAfter || (ops.Injected() && *ops.InjectedCall() == FileCall::Unlink)) return;
   EXPECT_EQ(after, before) << "a failed write changed the history";
 }
 

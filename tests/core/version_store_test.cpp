@@ -136,7 +136,7 @@ TEST_F(KeptVersions, NewestTwentyBeforeEachSave) {
   EXPECT_EQ(shown.size(), kVersionsKept + 1) << "20 versions, each with its check inside, and the record";
   // The pruned version's file is set aside for the next one to be written
   // over, under a name that is no version's.
-  EXPECT_EQ(hidden, std::vector<std::string>{".spare"});
+  EXPECT_EQ(hidden, std::vector<std::string>{".pruned"});
 }
 
 // A summary gives the hero, the time and the money of each present slot.
@@ -267,49 +267,20 @@ TEST_F(KeptVersions, NoSecondCopyAndForget) {
   EXPECT_FALSE(fs::exists(other.version->file + ".sum"));
 }
 
-// Keep removes nothing: it sets the oldest beyond the limit aside, and gives
-// it back when the write is taken back (Forget) or may have failed
-// (Unprune), so that the history is as it was, with the same numbers and
-// bytes. Only what a confirmed write lets go stays gone.
-TEST_F(KeptVersions, OldestGoesOnlyWithAConfirmedWrite) {
+// Keep never removes; Prune, after a confirmed write, takes the oldest beyond the limit.
+TEST_F(KeptVersions, OnlyPruneRemoves) {
   const fs::path p = dir / "prune.dsv";
   VersionStore store((dir / "state").string());
-  auto keep = [&](std::uint32_t money) {
+  for (std::uint32_t i = 0; i < kVersionsKept + 3; ++i) {
     SaveImage image = test::MakeImage(73);
-    WriteMoney(image.Slot(0), money);
-    return store.Keep(p.string(), test::MakeFileBytes(image));
-  };
-  auto history = [&] {
-    std::vector<std::pair<std::string, Bytes>> out;
-    for (const KeptVersion& v : store.List(p.string()).versions) out.emplace_back(v.file, store.Read(v).bytes);
-    return out;
-  };
-  for (std::uint32_t i = 0; i < kVersionsKept; ++i) ASSERT_TRUE(keep(i).added);
-  const auto full = history();
-  ASSERT_EQ(full.size(), kVersionsKept);
-  for (const bool mayBeDamaged : {false, true}) {
-    SCOPED_TRACE(mayBeDamaged ? "the write may have damaged the file" : "the write was taken back");
-    const KeepResult kept = keep(100);
-    ASSERT_TRUE(kept.added) << kept.error;
-    EXPECT_EQ(store.List(p.string()).versions.size(), kVersionsKept) << "the oldest is set aside with the keep";
-    if (mayBeDamaged) {
-      store.Unprune(*kept.version);
-      const auto after = history();
-      ASSERT_EQ(after.size(), kVersionsKept + 1);
-      EXPECT_EQ(std::vector(after.begin() + 1, after.end()), full) << "every version there before is back";
-      ASSERT_TRUE(store.Forget(*kept.version).empty());
-    } else {
-      ASSERT_TRUE(store.Forget(*kept.version).empty());
-    }
-    EXPECT_EQ(history(), full);
+    WriteMoney(image.Slot(0), i);
+    ASSERT_TRUE(store.Keep(p.string(), test::MakeFileBytes(image)).added);
   }
-  // Confirmed: the oldest stays gone, and the next keep writes over its file.
-  const KeepResult kept = keep(200);
-  ASSERT_TRUE(kept.added);
-  store.Prune(*kept.version);
-  const auto after = history();
-  ASSERT_EQ(after.size(), kVersionsKept);
-  EXPECT_EQ(std::vector(after.begin() + 1, after.end()), std::vector(full.begin(), full.end() - 1));
+  EXPECT_EQ(store.List(p.string()).versions.size(), kVersionsKept + 3);
+  store.Prune(p.string());
+  const std::vector<KeptVersion> left = store.List(p.string()).versions;
+  ASSERT_EQ(left.size(), kVersionsKept);
+  EXPECT_EQ(left.back().slots[0].money, 3u);
 }
 
 // Each way a version can be damaged is shown by List and refused by Read.
