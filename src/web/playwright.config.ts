@@ -2,6 +2,7 @@
 // site served by serve.mjs, which Playwright starts and stops.
 import { createServer } from "node:net";
 import { defineConfig } from "@playwright/test";
+import { chromiumArgs } from "./tests/engines/chromium";
 
 // A port nobody uses, chosen once: the workers inherit it with the environment.
 async function freePort(): Promise<number> {
@@ -25,7 +26,7 @@ export default defineConfig({
   use: {
     baseURL: `http://127.0.0.1:${port}/`,
     browserName: "chromium",
-    launchOptions: { executablePath: process.env.KESTROW_CHROMIUM ?? "/usr/bin/chromium" },
+    launchOptions: { executablePath: process.env.KESTROW_CHROMIUM ?? "/usr/bin/chromium", args: chromiumArgs },
     locale: "ja-JP",
     acceptDownloads: true,
   },

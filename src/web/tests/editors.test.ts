@@ -1,9 +1,9 @@
 // Each editor's main path as a person uses it, saved by download: the bytes
 // must be exactly what `kestrow-save set` writes for the same fields, which
 // also shows that nothing else of the file changed.
-import { expect, type Page, test } from "@playwright/test";
+import { expect, type Page } from "@playwright/test";
 import {
-  cell, cliSet, clickCommand, command, demoBytes, dialog, drop, openByPicker, saveByDownload, startPage, typeInto,
+  cell, cliSet, clickCommand, command, demoBytes, dialog, drop, openByPicker, saveByDownload, startPage, typeInto, test,
 } from "./support";
 
 const demo = demoBytes();

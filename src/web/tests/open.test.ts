@@ -1,9 +1,9 @@
 // Opening: each kind of file the page takes, and each it refuses with the
 // window's message, by the file picker and by a drop.
-import { expect, test } from "@playwright/test";
+import { expect } from "@playwright/test";
 import {
   cell, cliSet, command, demoBytes, dialog, drop, kPresentByte, kSlotArea, kSlotSize, openByPicker, putPrivateFile,
-  readPrivateFile, saveInPlace, startPage, typeInto, withSize,
+  readPrivateFile, saveInPlace, startPage, typeInto, withSize, test,
 } from "./support";
 
 const demo = demoBytes();

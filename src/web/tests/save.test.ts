@@ -2,10 +2,10 @@
 // file system), the check that the file did not change since it was read,
 // and the versions kept before each save.
 import { readFileSync } from "node:fs";
-import { expect, type Page, test } from "@playwright/test";
+import { expect, type Page } from "@playwright/test";
 import {
   cell, cliSet, clickCommand, demoBytes, dialog, idle, kSlotArea, openByPicker, openPrivateFile,
-  readPrivateFile, saveByDownload, saveInPlace, startPage, typeInto,
+  readPrivateFile, saveByDownload, saveInPlace, startPage, typeInto, test,
 } from "./support";
 
 const demo = demoBytes();

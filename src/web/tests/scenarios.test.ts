@@ -7,8 +7,10 @@
 import { readFileSync, readdirSync } from "node:fs";
 import { basename, dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { expect, type Page, test } from "@playwright/test";
-import { cell, cliSet, clickCommand, command, demoBytes, dialog, openByPicker, startPage, typeInto } from "./support";
+import { expect, type Page } from "@playwright/test";
+import {
+  cell, cliSet, clickCommand, command, demoBytes, dialog, openByPicker, startPage, test, typeInto,
+} from "./support";
 
 type Args = string[];
 type Ref = string | { from: string; set?: Args[] };

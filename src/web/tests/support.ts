@@ -7,7 +7,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { expect, type Page } from "@playwright/test";
+import { type BrowserContext, expect, type Page, test as base } from "@playwright/test";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const build = process.env.KESTROW_BUILD_DIR ?? join(here, "../../../build");
@@ -28,6 +28,48 @@ export function withSize(bytes: Buffer, size: number): Buffer {
   bytes.copy(out, 0, 0, Math.min(size, bytes.length));
   return out;
 }
+
+// One page for all the tests of a worker, as clean at each test's start as a
+// new one: a fresh browser context per test costs a renderer process and a
+// cold load of the page, more than most tests themselves. Between tests the
+// page leaves the site (which closes its databases and files), the origin's
+// storage is cleared (files, databases, caches, service workers), and what a
+// test added to the page (scripts run before the page's own, listeners, a
+// viewport) is taken away again. A test that failed gets a new worker, and
+// with it a new page. Files whose tests change the context itself (its
+// options, the clock, the network) keep Playwright's page per test.
+export const test = base.extend<object, { shared: { context: BrowserContext; page: Page } }>({
+  shared: [async ({ browser }, use, workerInfo) => {
+    const { baseURL, locale, acceptDownloads } = workerInfo.project.use;
+    const context = await browser.newContext({ baseURL, locale, acceptDownloads });
+    await use({ context, page: await context.newPage() });
+    await context.close();
+  }, { scope: "worker" }],
+  context: async ({ shared }, use) => { await use(shared.context); },
+  page: async ({ shared, baseURL }, use) => {
+    const page = shared.page;
+    const added: { dispose: () => Promise<void> }[] = [];
+    const addInitScript = page.addInitScript;
+    page.addInitScript = (async (...args: Parameters<Page["addInitScript"]>) => {
+      const script = await addInitScript.apply(page, args);
+      added.push(script);
+      return script;
+    }) as Page["addInitScript"];
+    const viewport = page.viewportSize();
+    try {
+      await use(page);
+    } finally {
+      page.addInitScript = addInitScript;
+      for (const e of ["download", "dialog", "filechooser", "console", "pageerror"] as const) page.removeAllListeners(e);
+      for (const s of added) await s.dispose();
+      if (viewport) await page.setViewportSize(viewport);
+      await page.goto("about:blank");
+      const cdp = await shared.context.newCDPSession(page);
+      await cdp.send("Storage.clearDataForOrigin", { origin: new URL(baseURL!).origin, storageTypes: "all" });
+      await cdp.detach();
+    }
+  },
+});
 
 let home: string | null = null;
 // The bytes `kestrow-save set` writes for the same fields into a copy of `bytes`.

@@ -4,10 +4,16 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { type Download, type Engine, findInPage, type Target, temporaryHome, uploadFile } from "./engine";
 
+// Headless, the GPU process would only emulate a GPU in software: the
+// compositor draws in software without it, for less CPU. The page's other
+// tests start Chromium with the same switches (playwright.config.ts).
+export const chromiumArgs = ["--disable-gpu"];
+
 export async function launchChromium(): Promise<Engine> {
   const home = temporaryHome("chromium");
   const browser = await chromium.launch({
     executablePath: process.env.KESTROW_CHROMIUM ?? "/usr/bin/chromium",
+    args: chromiumArgs,
     env: { ...process.env, HOME: home },
   });
   const context = await browser.newContext({ locale: "ja-JP", acceptDownloads: true });
