@@ -19,6 +19,12 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # when told that the header's build time and its macros may be trusted to
 # come from the same sources as its key.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+# Depend mode: ccache takes the headers a compile read from the compiler's
+# own dependency list (-MD, which Ninja has it write) instead of running the
+# preprocessor first, which on an empty cache (a fresh machine) added a fifth
+# to every compile: the window's and the tool's libraries took 48 s so, 40 s
+# in depend mode and 38 s without ccache.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 
 # kestrow_configure PRESET BUILD_DIR [CMAKE_ARGUMENTS...]
 kestrow_configure() {
