@@ -60,11 +60,11 @@ for (const size of [192, 512]) copyFileSync(join(here, "icons", `icon-${size}.pn
 // name never stands for two builds, so no cache, the browser's or the
 // service worker's, can hand out a file of another build under it.
 const hashed = new Map();
-const named = (name, bytes) => {
+const named = (name, bytes, key = name) => {
   const dot = name.lastIndexOf(".");
   const out = `${name.slice(0, dot)}.${createHash("sha256").update(bytes).digest("hex").slice(0, 10)}${name.slice(dot)}`;
   writeFileSync(join(siteDir, out), bytes);
-  hashed.set(name, out);
+  hashed.set(key, out);
   return out;
 };
 // Imports an ES module from its text, under an .mjs name so that a Node that
@@ -112,18 +112,37 @@ const startMarkup = await (async () => {
 const wasm = named("kestrow_core.wasm", readFileSync(join(coreDir, "kestrow_core.wasm")));
 const coreModule = named("kestrow_core.js",
   Buffer.from(readFileSync(join(coreDir, "kestrow_core.js"), "utf8").replaceAll('"kestrow_core.wasm"', `"${wasm}"`)));
+// The page's code in pieces: main.js, which runs before the first frame, and
+// what it imports after it (the window's code, and what the two share), each
+// named by its contents once the names it imports are.
 const bundled = await esbuild.build({
   entryPoints: [join(here, "page/main.ts")],
   bundle: true,
+  splitting: true,
   format: "esm",
   target: "es2022",
   minify: true,
   write: false,
+  outdir: siteDir,
   define: { KESTROW_CORE_MODULE: JSON.stringify(`./${coreModule}`), KESTROW_CORE_WASM: JSON.stringify(`./${wasm}`) },
   external: [`./${coreModule}`],
   logLevel: "warning",
 });
-named("main.js", bundled.outputFiles[0].contents);
+const pieces = new Map(bundled.outputFiles.map((f) => [basename(f.path), f.text]));
+const naming = new Set();
+const nameOf = (piece) => {
+  if (hashed.has(piece)) return hashed.get(piece);
+  if (naming.has(piece)) throw new Error(`${piece} imports itself through others`);
+  naming.add(piece);
+  let text = pieces.get(piece);
+  for (const other of pieces.keys()) {
+    if (other !== piece && text.includes(`"./${other}"`)) text = text.replaceAll(`"./${other}"`, `"./${nameOf(other)}"`);
+  }
+  // esbuild's own name for a piece ends in a hash of its own ("window_start-XXXXXXXX.js").
+  return named(piece.replace(/-[A-Z0-9]{8}\.js$/, ".js"), Buffer.from(text), piece);
+};
+if (!pieces.has("main.js")) throw new Error("esbuild made no main.js");
+for (const piece of pieces.keys()) nameOf(piece);
 let html = readFileSync(join(siteDir, "index.html"), "utf8");
 for (const [name, out] of hashed) html = html.replaceAll(`"${name}"`, `"${out}"`);
 // The style goes into the page itself, allowed by its digest in the page's

@@ -11,7 +11,7 @@ import { spawn } from "node:child_process";
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, join } from "node:path";
 import { gzipSync } from "node:zlib";
 import { chromium } from "playwright-core";
 import puppeteer from "puppeteer-core";
@@ -37,7 +37,7 @@ const blankScript = 'requestAnimationFrame(() => setTimeout(() => performance.ma
 // Each build in a folder of its own with the one-line page beside it, served
 // on a port of its own by serve.mjs, which logs every request it answers.
 // KESTROW_MEASURE_BEFORE names another build (the one before a change) to
-// load alternating with this one, in the same run.
+// load alternating with this one, in the same run, or several.
 const dirs = [];
 async function serve(siteDir) {
   const dir = mkdtempSync(join(tmpdir(), "kestrow-measure-"));
@@ -59,8 +59,10 @@ async function serve(siteDir) {
   });
   return { base, lines, process: process_ };
 }
+// Several folders, separated by ":", are loaded in turn, each named by its folder.
 const builds = [{ name: "page", ...(await serve(site)) }];
-if (process.env.KESTROW_MEASURE_BEFORE) builds.push({ name: "before", ...(await serve(process.env.KESTROW_MEASURE_BEFORE)) });
+const others = (process.env.KESTROW_MEASURE_BEFORE ?? "").split(":").filter((d) => d);
+for (const dir of others) builds.push({ name: others.length > 1 ? basename(dir) : "before", ...(await serve(dir)) });
 // The servers end with this program, however it ends.
 process.on("exit", () => { for (const b of builds) b.process.kill(); });
 

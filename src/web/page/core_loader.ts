@@ -1,5 +1,6 @@
-// Loads the WebAssembly core: its module and its wasm are fetched as soon as
-// the page's script runs.
+// Loads the WebAssembly core: its wasm is fetched as soon as the page's
+// script runs, its module (JavaScript to parse and run) once it is asked for,
+// after the page's first frame.
 import type { Core } from "./core_api";
 
 type Receive = (instance: WebAssembly.Instance, module: WebAssembly.Module) => void;
@@ -8,9 +9,8 @@ type Factory = (options: { instantiateWasm: (imports: WebAssembly.Imports, recei
 declare const KESTROW_CORE_MODULE: string;
 declare const KESTROW_CORE_WASM: string;
 
-// Both start as soon as the page's script runs, side by side: the module's
-// own fetch of its wasm would start only once the module had loaded and run.
-const coreModule = import(/* @vite-ignore */ new URL(KESTROW_CORE_MODULE, import.meta.url).href) as Promise<{ default: Factory }>;
+// The wasm is fetched and compiled beside the page's own work: the module's
+// own fetch of it would start only once the module had loaded and run.
 const wasmResponse = fetch(new URL(KESTROW_CORE_WASM, import.meta.url), { credentials: "same-origin" });
 // A copy of the wasm as fetched, for the service worker's first install: a
 // browser without an HTTP cache (WebKit's automated one) would fetch it again.
@@ -25,7 +25,7 @@ const coreWasm = (async () => {
 })();
 
 export async function loadCore(): Promise<Core> {
-  const { default: factory } = await coreModule;
+  const { default: factory } = await (import(/* @vite-ignore */ new URL(KESTROW_CORE_MODULE, import.meta.url).href) as Promise<{ default: Factory }>);
   return factory({
     instantiateWasm(imports, receive) {
       void coreWasm.then(async (module) => receive(await WebAssembly.instantiate(module, imports), module));

@@ -1,12 +1,11 @@
-// Start-up: the start screen in the page's markup is drawn first; the core
-// loads meanwhile, the window is built and takes the markup's place; the
-// service worker that lets the page start again without a network registers
-// once the page has loaded.
-import type { Texts } from "./core";
-import { coreWasmCopy, loadCore } from "./core_loader";
-import { el } from "./dom";
+// Start-up: the start screen in the page's markup is drawn first; the core's
+// wasm loads meanwhile; once that frame is drawn the window's code and the
+// core's module load, the window is built and takes the markup's place
+// (window_start.ts). This script is all that runs before the first frame:
+// the window's code, parsed and run before it, held it back in WebKit, which
+// runs a page's module scripts before its first paint when they have come.
+import { loadCore } from "./core_loader";
 import { type Drop, takeDrop } from "./file_access";
-import { MainWindow } from "./main_window";
 import { StartScreen } from "./start_screen";
 
 // A page of another site that frames this one could lay its own controls over
@@ -19,8 +18,6 @@ function framedByAnotherSite(): boolean {
     return true;
   }
 }
-
-interface LaunchQueue { setConsumer(consumer: (launch: { files?: FileSystemHandle[] }) => void): void }
 
 const app = document.getElementById("app")!;
 const framed = framedByAnotherSite();
@@ -59,70 +56,12 @@ const startScreen = new StartScreen(app, (data) => drops.push(takeDrop(data)));
 
 async function start(): Promise<void> {
   await firstFrame;
-  const core = await loadCore();
-  const T = core.texts();
+  const [core, { startWindow }] = await Promise.all([loadCore(), import("./window_start")]);
   if (framed) {
-    app.textContent = T.WebFramed;
+    app.textContent = core.texts().WebFramed;
     return;
   }
-  const window_ = new MainWindow(core, core.tables(), T);
-  startScreen.handOver(window_.element);
-  for (const drop of drops) window_.openDrop(drop);
-  // Started by the file manager with a save (the installed page's file handlers).
-  const launches = (window as { launchQueue?: LaunchQueue }).launchQueue;
-  launches?.setConsumer((launch) => {
-    const handle = launch.files?.[0];
-    if (handle?.kind === "file") void window_.openLaunched(handle as FileSystemFileHandle);
-  });
-  document.body.dataset.ready = "true";
-  performance.mark("kestrow-usable");
-  // The service worker once the page has loaded, so that it competes with
-  // nothing the window needs.
-  if ("serviceWorker" in navigator && location.protocol !== "file:") {
-    if (document.readyState === "complete") void keepForOffline(T);
-    else window.addEventListener("load", () => void keepForOffline(T), { once: true });
-  }
-}
-
-// The files this page has loaded, for the service worker's first install,
-// which takes them from this cache (and then removes it) instead of fetching
-// them again: the core's wasm as the page fetched it, the rest from the
-// browser's cache (WebKit's worker does not share that cache with the page).
-const kLoadedCache = "kestrowmanda-loaded";
-async function handOverLoaded(): Promise<void> {
-  const cache = await caches.open(kLoadedCache);
-  const wasm = await coreWasmCopy;
-  const links = [...document.querySelectorAll<HTMLLinkElement>("link[href]")].map((l) => l.href);
-  const scripts = [...document.querySelectorAll<HTMLScriptElement>("script[src]")].map((s) => s.src);
-  const urls = new Set([new URL("./", location.href).href, ...links, ...scripts]);
-  urls.delete(wasm.url);
-  await Promise.all([
-    wasm.ok ? cache.put(wasm.url, wasm) : Promise.resolve(),
-    ...[...urls].map(async (url) => {
-      const response = await fetch(url, { cache: "force-cache" });
-      if (response.ok) await cache.put(url, response);
-    }),
-  ]);
-}
-// Registers the service worker (its script always from the network), and says
-// in one line when a worker of a newer build has taken over: this page's
-// script is then not among the files it keeps.
-async function keepForOffline(T: Texts): Promise<void> {
-  const workers = navigator.serviceWorker;
-  const ours = new URL(import.meta.url).pathname.split("/").pop()!;
-  workers.addEventListener("controllerchange", async () => {
-    const controller = workers.controller;
-    if (!controller) return;
-    const channel = new MessageChannel();
-    const files = new Promise<string[]>((resolve) => { channel.port1.onmessage = (e) => resolve(e.data as string[]); });
-    controller.postMessage({ type: "files" }, [channel.port2]);
-    if ((await files).includes(`./${ours}`) || document.querySelector(".update-notice")) return;
-    const reload = el("button", { type: "button" }, T.WebUpdateReload);
-    reload.addEventListener("click", () => location.reload());
-    document.body.prepend(el("div", { class: "update-notice", role: "status" }, el("span", {}, T.WebUpdateReady), reload));
-  });
-  if (!workers.controller) await handOverLoaded().catch(() => {});
-  await workers.register("./sw.js", { updateViaCache: "none" }).catch(() => {});
+  startWindow(core, startScreen, drops);
 }
 
 void start();

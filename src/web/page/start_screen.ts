@@ -9,8 +9,11 @@
 
 // The markup of a window, the same for the same window in any DOM: the
 // elements, attributes in name order, and the state a control shows (a
-// box's value, a tick, a list's choice) as attributes. It is self-contained,
-// so that a test can run it in the page.
+// box's value, a tick, a list's choice) as attributes. A hidden element is
+// written without its contents (the closed menus, the other tab's page):
+// nothing shows them before the window is built, and the browser would parse
+// and keep half the window's elements for nothing before its first frame.
+// It is self-contained, so that a test can run it in the page.
 export function markup(root: Element): string {
   const escape = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
   const empty = new Set(["input", "br", "hr", "img", "meta", "link"]);
@@ -39,6 +42,7 @@ export function markup(root: Element): string {
     const names = [...attributes.keys()].sort();
     const open = `<${tag}${names.map((n) => ` ${n}="${escape(attributes.get(n)!)}"`).join("")}>`;
     if (empty.has(tag)) return open;
+    if (e.hasAttribute("hidden")) return `${open}</${tag}>`;
     return `${open}${Array.from(e.childNodes).map(write).join("")}</${tag}>`;
   };
   return write(root);
@@ -113,8 +117,10 @@ export class StartScreen {
     this.listeners.push([type, handler]);
   }
 
+  // The elements the markup has, in order: those inside a hidden element are
+  // not in it (see markup), and the built window's are left out alike.
   private elements(root: Element | null = this.shown): Element[] {
-    return root ? [root, ...root.querySelectorAll("*")] : [];
+    return root ? [root, ...root.querySelectorAll(":not([hidden] *)")] : [];
   }
 
   // Puts the built window in the markup's place, with what was done to the

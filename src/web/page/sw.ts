@@ -8,7 +8,7 @@ declare const KESTROW_VERSION: string;
 const worker = self as unknown as ServiceWorkerGlobalScope;
 const kPrefix = "kestrowmanda-";
 const cacheName = `${kPrefix}${KESTROW_VERSION}`;
-// The files the page has just loaded, handed over for the first install (see main.ts).
+// The files the page has just loaded, handed over for the first install (see window_start.ts).
 const kLoadedCache = `${kPrefix}loaded`;
 
 // A file named by its contents is the same in any cache: the copy the page

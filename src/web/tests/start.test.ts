@@ -13,7 +13,7 @@ test("the start screen in index.html is the window the page builds", async ({ pa
     const parsed = new DOMParser().parseFromString(html, "text/html");
     return [write(parsed.getElementById("app")!.firstElementChild!), write(document.getElementById("app")!.firstElementChild!)];
   }, markup.toString());
-  expect(shipped).toContain("ファイルを開く");
+  expect(shipped).toContain("キャラクター名");
   expect(shipped).toBe(built);
 });
 
