@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang's libFuzzer into build-fuzz/ (or
-# $KESTROW_FUZZ_BUILD_DIR), the whole core instrumented and built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and runs each target for a
-# bounded time from the committed seed corpus. Fails when a target crashes or
-# an invariant breaks; the input that did it is left in build-fuzz/artifacts/.
+# Builds the fuzz targets with clang's libFuzzer in the sanitizer build,
+# build-asan/ (or $KESTROW_ASAN_BUILD_DIR), whose core carries the fuzzer's
+# coverage instrumentation under AddressSanitizer and UndefinedBehaviorSanitizer
+# (scripts/sanitize.sh builds them there too, so after it nothing is compiled
+# again), and runs each target for a bounded time from the committed seed
+# corpus. Fails when a target crashes or an invariant breaks; the input that
+# did it is left in build-asan/artifacts/.
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]     default 60
 #
-# New inputs a run finds go to build-fuzz/corpus/, never into the repository;
+# New inputs a run finds go to build-asan/corpus/, never into the repository;
 # later runs start from them too.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 seconds=${1:-60}
-build=${KESTROW_FUZZ_BUILD_DIR:-$here/build-fuzz}
+build=${KESTROW_ASAN_BUILD_DIR:-$here/build-asan}
 case $seconds in '' | *[!0-9]*) echo "usage: $0 [SECONDS_PER_TARGET]" >&2; exit 2 ;; esac
 
-"$here/scripts/install-deps.sh" fuzz
-kestrow_configure fuzz "$build"
+"$here/scripts/install-deps.sh" clang
+kestrow_configure asan "$build"
 kestrow_build "$build" fuzzers
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}

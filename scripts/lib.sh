@@ -15,6 +15,16 @@ jobs=${KESTROW_JOBS:-$(nproc)}
 # debug information then names the folder of the compile that was kept.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$here}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# The test programs include a precompiled header, which ccache caches only
+# when told that the header's build time and its macros may be trusted to
+# come from the same sources as its key.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+# Depend mode: ccache takes the headers a compile read from the compiler's
+# own dependency list (-MD, which Ninja has it write) instead of running the
+# preprocessor first, which on an empty cache (a fresh machine) added a fifth
+# to every compile: the window's and the tool's libraries took 48 s so, 40 s
+# in depend mode and 38 s without ccache.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 
 # kestrow_configure PRESET BUILD_DIR [CMAKE_ARGUMENTS...]
 kestrow_configure() {
@@ -22,6 +32,11 @@ kestrow_configure() {
   shift 2
   if [ -n "${KESTROW_CI:-}" ] && grep -q "\"name\": \"ci-$preset\"" "$here/CMakePresets.json"; then
     preset=ci-$preset
+  fi
+  # A folder configured before the presets named Ninja holds Makefiles:
+  # CMake refuses another generator there, so it starts that folder anew.
+  if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt"; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
   fi
   local launcher=()
   if command -v ccache >/dev/null; then

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the whole test suite with AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-asan/ (or $KESTROW_ASAN_BUILD_DIR) and
-# runs it; the first error stops the test that hit it and fails the run. The
-# window tests run under the offscreen platform. Leaks reported inside the Qt
-# libraries themselves are suppressed (scripts/lsan-qt.supp); ours are not.
+# Builds the whole test suite with clang's AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ (or $KESTROW_ASAN_BUILD_DIR), the
+# fuzz targets among it (scripts/fuzz.sh runs them), and runs the tests; the
+# first error stops the test that hit it and fails the run. The window tests
+# run under the offscreen platform. Leaks reported inside the Qt libraries
+# themselves are suppressed (scripts/lsan-qt.supp); ours are not.
 #
 #   scripts/sanitize.sh [GUI]     GUI: ON (default) or OFF, as KESTROW_BUILD_GUI
 set -euo pipefail
@@ -12,7 +13,7 @@ gui=${1:-ON}
 case $gui in ON | OFF) ;; *) echo "usage: $0 [ON|OFF]" >&2; exit 2 ;; esac
 build=${KESTROW_ASAN_BUILD_DIR:-$here/build-asan}
 
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" clang
 
 kestrow_configure asan "$build" -DKESTROW_BUILD_GUI="$gui"
 

@@ -21,9 +21,9 @@ if [ ! -f "$web/node_modules/.package-lock.json" ] || [ "$web/package-lock.json"
 fi
 
 if [ ! -f "$out/wasm/CMakeCache.txt" ]; then
-  emcmake cmake -S "$here" -B "$out/wasm" -DKESTROW_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+  emcmake cmake -S "$here" -B "$out/wasm" -G Ninja -DKESTROW_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 fi
-cmake --build "$out/wasm" --target kestrow_core_web -j2
+cmake --build "$out/wasm" --target kestrow_core_web -j"$jobs"
 node "$web/build.mjs" "$out/wasm/src/web" "$out/site"
 
 if [ "${1:-}" = "--build" ]; then

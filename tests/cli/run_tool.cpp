@@ -174,7 +174,12 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options)
 
 std::string AsanOptionsForPreload() {
   const char* asan = std::getenv("ASAN_OPTIONS");
-  return "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+  // clang's runtime, linked into the program, reads the clock inside its
+  // allocator to time returning memory; libfaketime's clock allocates on its
+  // first call and the two wait for each other forever. Nothing is returned
+  // on a timer then.
+  return "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+         "verify_asan_link_order=0:allocator_release_to_os_interval_ms=-1";
 }
 
 bool WaitForFile(const std::filesystem::path& path, std::chrono::milliseconds limit) {

@@ -48,7 +48,8 @@ struct RunOptions {
 
 // The ASAN_OPTIONS entry for a run that preloads a library (the slow-I/O
 // shim, libfaketime): ASan wants its runtime first in the list of libraries,
-// and a preloaded one comes before it. This process's options are kept.
+// and a preloaded one comes before it; and libfaketime's clock must not be
+// read inside ASan's allocator. This process's options are kept.
 std::string AsanOptionsForPreload();
 
 // Waits until path exists, at most limit; whether it does.

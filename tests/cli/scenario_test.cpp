@@ -33,17 +33,6 @@ std::string Arg(std::string text, const std::string& value) {
   return text;
 }
 
-std::string RegionNames(unsigned regions) {
-  std::string out;
-  const std::pair<unsigned, std::string_view> names[] = {{kRegionHeader, texts::kRegionHeader},
-                                                          {kRegionCommon, texts::kRegionCommon},
-                                                          {kRegionSlot1, texts::kRegionSlot1},
-                                                          {kRegionSlot2, texts::kRegionSlot2}};
-  for (const auto& [bit, name] : names)
-    if (regions & bit) out += (out.empty() ? "" : Words(texts::kRegionSeparator)) + Words(name);
-  return out;
-}
-
 // The window's words for a failure, first line only: what the scenarios name.
 std::string FailureWords(const FileProblem& problem, FileChange change) {
   switch (problem.error) {

@@ -33,18 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using scenarios::Asked;
 
-// The window's words for the regions, as its question names them.
-std::string RegionNames(unsigned regions) {
-  std::string out;
-  const std::pair<unsigned, std::string_view> names[] = {{kRegionHeader, texts::kRegionHeader},
-                                                          {kRegionCommon, texts::kRegionCommon},
-                                                          {kRegionSlot1, texts::kRegionSlot1},
-                                                          {kRegionSlot2, texts::kRegionSlot2}};
-  for (const auto& [bit, name] : names)
-    if (regions & bit) out += (out.empty() ? "" : std::string(texts::kRegionSeparator)) + std::string(name);
-  return out;
-}
-
 std::string Question(unsigned regions) {
   std::string text(texts::kChangedQuestion);
   if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, RegionNames(regions));

@@ -72,7 +72,8 @@ class ChangedFileTest : public QObject {
   void bytesChangedByAnotherProgram() {
     QFETCH(int, answer);
     OpenWindow session(SettledImage(21));
-    auto& [save, w] = session;
+    auto& save = session.save;
+    auto& w = session.w;
     const Bytes theirs = WrittenByAnotherProgram(save, 777777);
     kestrow::test::WriteFile(save.path, theirs);  // in place: the same file
 
@@ -129,7 +130,8 @@ class ChangedFileTest : public QObject {
     QFETCH(QString, replacement);
     QFETCH(bool, asked);
     OpenWindow session(SettledImage(22));
-    auto& [save, w] = session;
+    auto& save = session.save;
+    auto& w = session.w;
 
     const std::filesystem::path other = save.dir / "other";
     Bytes otherBytes = replacement == "save" ? kestrow::test::MakeFileBytes(SettledImage(23))
@@ -165,7 +167,8 @@ class ChangedFileTest : public QObject {
   // last save, and that restore is itself kept, so it can be undone too.
   void keptVersionsAndRestore() {
     OpenWindow session(SettledImage(24));
-    auto& [save, w] = session;
+    auto& save = session.save;
+    auto& w = session.w;
     EditMoneyAndSave(w, QStringLiteral("1000"));
     const Bytes afterFirst = kestrow::test::ReadFile(save.path);
     EditMoneyAndSave(w, QStringLiteral("2000"));
@@ -202,7 +205,8 @@ class ChangedFileTest : public QObject {
   // naming it, and the default answer keeps their bytes.
   void anEditOverAnotherProgramsSlotAsksAtItsOwnSave() {
     OpenWindow session(SettledImage(27), 1);
-    auto& [save, w] = session;
+    auto& save = session.save;
+    auto& w = session.w;
     Trigger(w, "menuSelSav2");
     TypeIntoBox(w.get<TMyEdit>("edtSt0"), QStringLiteral("4242"));
     Trigger(w, "menuSelSav1");
@@ -230,7 +234,8 @@ class ChangedFileTest : public QObject {
   // writes the block (a completion command), after asking about it.
   void theCommonBlockIsAskedAboutWhenASaveWouldWriteIt() {
     OpenWindow session(SettledImage(28), 1);
-    auto& [save, w] = session;
+    auto& save = session.save;
+    auto& w = session.w;
     Bytes theirs = save.bytes;
     theirs[save.offset + kCommonFileOffset + 20] ^= 0x5A;
     kestrow::test::WriteFile(save.path, theirs);
@@ -255,7 +260,8 @@ class ChangedFileTest : public QObject {
     QFETCH(int, laterAt);
     QFETCH(QString, namedAgain);
     OpenWindow session(SettledImage(31));
-    auto& [save, w] = session;
+    auto& save = session.save;
+    auto& w = session.w;
     const Bytes first = Changed(save.bytes, save.offset + kSlotAreaFileOffset + kActionsOffset);
     const Bytes second = Changed(first, save.offset + static_cast<std::size_t>(laterAt), 0x21);
     kestrow::test::WriteFile(save.path, first);
@@ -276,7 +282,8 @@ class ChangedFileTest : public QObject {
   // never called lost); a header that names another game now is refused.
   void headerChanges() {
     OpenWindow session(SettledImage(32));
-    auto& [save, w] = session;
+    auto& save = session.save;
+    auto& w = session.w;
     const Bytes theirs = Changed(save.bytes, save.offset + 4);  // between the game's letters
     kestrow::test::WriteFile(save.path, theirs);
     EditMoneyAndSave(w, QStringLiteral("1234"));
@@ -312,7 +319,8 @@ class ChangedFileTest : public QObject {
     QFETCH(int, from);
     QFETCH(int, size);
     OpenWindow session(SettledImage(33));
-    auto& [save, w] = session;
+    auto& save = session.save;
+    auto& w = session.w;
     kestrow::test::WriteFile(save.path, Changed(save.bytes, save.offset + kSlotAreaFileOffset + kActionsOffset));
     Trigger(w, ticked.constData());
     w.prompts.buttonsChosen = {kCancel};
@@ -336,7 +344,8 @@ class ChangedFileTest : public QObject {
   // and makes a deleted save anew.
   void restoreKeepsAsksAndRecreates() {
     OpenWindow session(SettledImage(29));
-    auto& [save, w] = session;
+    auto& save = session.save;
+    auto& w = session.w;
     EditMoneyAndSave(w, QStringLiteral("1000"));
     const Bytes saved = kestrow::test::ReadFile(save.path);
     Trigger(w, "menuKeepVersions");  // off
@@ -376,7 +385,8 @@ class ChangedFileTest : public QObject {
   // another program changes the file while that question is open.
   void restoreWithoutKeeping() {
     OpenWindow session(SettledImage(34));
-    auto& [save, w] = session;
+    auto& save = session.save;
+    auto& w = session.w;
     EditMoneyAndSave(w, QStringLiteral("1000"));  // keeps the original as a version
     SaveImage grown = ImageFromFile(save.Read(), save.offset);
     WriteMoney(grown.Slot(0), 4321);
@@ -430,7 +440,8 @@ class ChangedFileTest : public QObject {
     QFETCH(bool, unreadable);
     QFETCH(QString, told);
     OpenWindow session(SettledImage(35));
-    auto& [save, w] = session;
+    auto& save = session.save;
+    auto& w = session.w;
     EditMoneyAndSave(w, QStringLiteral("1000"));
     const Bytes saved = kestrow::test::ReadFile(save.path);
     w.prompts.versionsChosen.push_back(std::size_t{0});
