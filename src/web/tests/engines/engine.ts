@@ -57,14 +57,25 @@ export function temporaryHome(engine: EngineName): string {
 }
 
 // Finished downloads in a folder, oldest first: a file still being written
-// (Firefox's .part, an empty placeholder) is not one yet.
+// (Firefox's .part, an empty placeholder) is not one yet, and a name the
+// browser removes or renames while we look (its placeholders come and go
+// between the listing and the stat) is skipped, not an error: the caller
+// polls again.
 export function finishedFiles(dir: string): Download[] {
-  return readdirSync(dir, { withFileTypes: true })
-    .filter((d) => d.isFile() && !d.name.endsWith(".part") && !d.name.startsWith("."))
-    .map((d) => ({ name: d.name, path: join(dir, d.name), time: statSync(join(dir, d.name)).mtimeMs }))
-    .filter((f) => !readdirSync(dir).includes(`${f.name}.part`) && statSync(f.path).size > 0)
-    .sort((a, b) => a.time - b.time)
-    .map((f) => ({ name: f.name, time: f.time, bytes: readFileSync(f.path) }));
+  const names = readdirSync(dir);
+  const found: Download[] = [];
+  for (const name of names) {
+    if (name.endsWith(".part") || name.startsWith(".") || names.includes(`${name}.part`)) continue;
+    const path = join(dir, name);
+    try {
+      const st = statSync(path);
+      if (!st.isFile() || st.size === 0) continue;
+      found.push({ name, time: st.mtimeMs, bytes: readFileSync(path) });
+    } catch (e) {
+      if ((e as NodeJS.ErrnoException).code !== "ENOENT") throw e;
+    }
+  }
+  return found.sort((a, b) => a.time - b.time);
 }
 
 // Runs in the page: the visible element with that role and accessible name
