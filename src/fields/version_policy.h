@@ -9,9 +9,12 @@
 //  - When the write fails and leaves the file as it was, the version the keep
 //    added is taken back (PlanSettle), so that the history is as before, with
 //    the same numbers, however often the write is retried.
-//  - Only after a confirmed write do the oldest beyond kVersionsKept go; a
-//    write that may have damaged the file prunes nothing, since the version
-//    kept before it is what brings the file back.
+//  - A history shows the newest kVersionsKept (PlanPrune names the others).
+//    The browser edition removes those only after a confirmed write; a write
+//    that may have damaged the file prunes nothing, since the version kept
+//    before it is what brings the file back. The desktop store removes
+//    nothing after a write: it leaves the oldest beyond the history for its
+//    next keep to write over.
 //  - A restore keeps the current state first whatever the keep setting says
 //    (KeepsCurrentFirst), so that a restore can itself be undone.
 //  - Versions are ordered by a sequence number the store gives each, never by
@@ -71,8 +74,8 @@ struct SettlePlan {
 // keep added among them), `keep` what PlanKeep said before the write.
 SettlePlan PlanSettle(std::span<const VersionRecord> versions, const KeepPlan& keep, WriteEnd end);
 
-// The oldest versions beyond kVersionsKept, oldest first: what a confirmed
-// write lets go.
+// The oldest versions beyond kVersionsKept, oldest first: what no history
+// shows, and what a confirmed write lets go.
 std::vector<std::uint64_t> PlanPrune(std::span<const VersionRecord> versions);
 
 enum class WriteKind { Save, Restore };

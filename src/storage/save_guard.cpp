@@ -223,15 +223,14 @@ bool KeepFirst(VersionStore* versions, const std::string& path, std::span<const 
   return true;
 }
 
-// After the write: a confirmed one lets the oldest versions go; one that left
-// the file as it was takes back the version it added, so that the history is
-// as before, with the same numbers; one that may have damaged the file keeps
-// the version, which is what brings it back.
+// After the write: a confirmed one leaves the store as the keep left it (the
+// oldest beyond the history stays for the next keep to write over); one that
+// left the file as it was takes back the version it added, so that the
+// history is as before, with the same numbers; one that may have damaged the
+// file keeps the version, which is what brings it back.
 void SettleVersions(VersionStore* versions, bool added, SaveOutcome& out) {
   if (!versions || !out.kept) return;
-  if (out.state == WriteState::Written) {
-    versions->Prune(*out.kept);
-  } else if (out.state != WriteState::PossiblyDamaged) {
+  if (out.state != WriteState::Written && out.state != WriteState::PossiblyDamaged) {
     if (added) (void)versions->Forget(*out.kept);
     out.kept.reset();
   }

@@ -128,7 +128,7 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
 // Writes bytes over an open file from its start, cuts it to their size when
 // it was larger and syncs it; "" or why not. A new file is fsynced, so that
 // its mode and owner go with it; a file written over in place needs only its
-// data and size (fdatasync), which is what a spare's reuse saves. The synced
+// data and size (fdatasync), which is what writing over the surplus saves. The synced
 // pages are then dropped from the cache and read in again from the device in
 // the background (only advice: when it is not taken, the comparison still
 // sees what the system holds), so that CheckBack, called after whatever
@@ -182,23 +182,25 @@ std::string WriteNewFile(FileOps& ops, const std::string& path, std::span<const 
   return error;
 }
 
-// A pruned version's file is not removed but kept for the next version to be
-// written over (removing a file and making another is what costs most on
-// many disks: a discard of its blocks, a search for a free inode). It goes
-// through two names: the prune renames it to kPrunedName; a keep renames it
-// on to kSpareName only after its folder sync, which put the prune's rename
-// on the device. Only a file under kSpareName is written over, so that no
-// power cut can bring a version's name back on bytes written since.
+// A history shows the newest kVersionsKept versions; the one file beyond
+// them is left on disk, unlisted, as the file the next keep writes over
+// (removing a file and making another is what costs most on many disks: a
+// discard of its blocks, a search for a free inode; and a rename or removal
+// after the save's write would leave the folder to be written again by the
+// next sync). It is written over under its old name, which a power cut may
+// keep on bytes written since: its header then names another sequence, so it
+// never passes for the version its name says. Older builds set such a file
+// aside under one of these names; a keep takes either as its file, or removes it.
 constexpr const char* kPrunedName = ".pruned";
 constexpr const char* kSpareName = ".spare";
 
 enum class Refill {
-  Done,      // the spare holds the bytes, synced; *fd is open for CheckBack
-  Unusable,  // there is no spare fit to write over: make a new file
+  Done,      // the surplus holds the bytes, synced; *fd is open for CheckBack
+  Unusable,  // it is not fit to be written over: make a new file
   Failed,    // writing it failed: error says why
 };
 
-// Writes bytes over the spare at path, when it is one: a regular file of
+// Writes bytes over the surplus at path, when it is one: a regular file of
 // ours with no other name (it is written over in place).
 Refill RefillSpare(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,
                    int* fd) {
@@ -272,7 +274,8 @@ struct Entry {
   bool legacy = false;
 };
 
-// Which of the spare's names a folder held when it was listed.
+// Which of the names older builds set a file aside under a folder held when
+// it was listed.
 struct Spares {
   bool pruned = false;
   bool spare = false;
@@ -293,12 +296,10 @@ void ParseEntries(const std::vector<std::string>& all, std::vector<Entry>& out, 
   out.insert(out.begin(), older.begin(), older.end());
 }
 
-bool ListEntries(FileOps& ops, const std::string& folder, std::vector<Entry>& out, Spares* spares = nullptr,
-                 std::vector<std::string>* names = nullptr) {
+bool ListEntries(FileOps& ops, const std::string& folder, std::vector<Entry>& out, Spares* spares = nullptr) {
   std::vector<std::string> all;
   if (ops.ListDirectory(folder, &all) != 0) return false;
   ParseEntries(all, out, spares);
-  if (names) *names = std::move(all);
   return true;
 }
 
@@ -597,31 +598,10 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   const std::string& folder = found.path;
   std::vector<Entry> entries;
   Spares spares;
-  std::vector<std::string> names;
-  keptFolder_.clear();
-  if (!ListEntries(ops, folder, entries, &spares, &names)) {
+  if (!ListEntries(ops, folder, entries, &spares)) {
     result.error = FailureText("cannot list", folder);
     return result;
   }
-  auto rename = [&](const std::string& from, const std::string& to) {
-    if (ops.Rename(folder + "/" + from, folder + "/" + to) != 0) return false;
-    std::erase(names, from);
-    std::erase(names, to);
-    names.push_back(to);
-    return true;
-  };
-  // The folder sync every keep ends with; it also put on the device the
-  // rename of the file the last prune set aside, which may now be written
-  // over. What the folder then holds is known, under the writer's lock, to
-  // the prune after the write.
-  auto syncFolder = [&]() -> std::string {
-    std::string e = SyncFolder(ops, folder);
-    if (!e.empty()) return e;
-    if (spares.pruned) (void)rename(kPrunedName, kSpareName);
-    keptFolder_ = folder;
-    keptNames_ = std::move(names);
-    return e;
-  };
 
   // Only the newest is looked at: it is the one a keep may reuse. Its header
   // tells its size and digest; its bytes are read and checked only when
@@ -651,7 +631,7 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
     // A keep that renamed this version into place and was stopped before it
     // synced the folder left it listed, but maybe not yet on the device: the
     // write it stands for waits until it is.
-    if (std::string e = syncFolder(); !e.empty()) {
+    if (std::string e = SyncFolder(ops, folder); !e.empty()) {
       result.error = e;
       return result;
     }
@@ -659,22 +639,49 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
     return result;
   }
 
+  // The files no history shows, oldest first: the versions beyond the newest
+  // kVersionsKept, then what older builds set aside. The first one fit is
+  // written over; the others go before the folder sync (more than one is
+  // left only by an older build or a crash), so that this keep leaves one.
+  std::vector<std::string> surplus, extras;
+  for (const std::uint64_t sequence : PlanPrune(records)) {
+    const auto e = std::find_if(entries.begin(), entries.end(), [&](const Entry& x) { return x.sequence == sequence; });
+    if (e == entries.end()) continue;
+    if (e->legacy) {
+      extras.push_back(e->name);
+      extras.push_back(e->name + kCheckSuffix);
+    } else {
+      surplus.push_back(e->name);
+    }
+  }
+  if (spares.spare) surplus.push_back(kSpareName);
+  if (spares.pruned) surplus.push_back(kPrunedName);
+
   const Micros now = NowMicros();
   const std::string name = VersionName(plan.sequence);
   const std::string file = folder + "/" + name;
-  // Written under another name first (the spare, else a new file), so that a
-  // version that is listed is always whole; one rename puts it in place with
-  // its check inside. Its read-back from the device goes on while the folder
-  // is synced, and is compared after: only both let the write go ahead.
+  // Written under another name first (the surplus, else a new file), so that
+  // a version that is listed is always whole; one rename puts it in place
+  // with its check inside. Its read-back from the device goes on while the
+  // folder is synced, and is compared after: only both let the write go ahead.
   const std::vector<std::uint8_t> content = VersionFileBytes(plan.sequence, now, bytes, digest);
-  std::string partial = folder + "/" + kSpareName;
+  std::string partial;
   std::string error;
   int fd = -1;
-  const Refill refill = spares.spare ? RefillSpare(ops, partial, content, error, &fd) : Refill::Unusable;
-  if (refill == Refill::Failed) {
-    // It stays the spare: the next keep writes it over whole.
-    result.error = error;
-    return result;
+  Refill refill = Refill::Unusable;
+  for (const std::string& s : surplus) {
+    if (refill == Refill::Done) {
+      extras.push_back(s);
+      continue;
+    }
+    refill = RefillSpare(ops, folder + "/" + s, content, error, &fd);
+    if (refill == Refill::Failed) {
+      // It stays beyond the newest, unlisted: the next keep writes it over whole.
+      result.error = error;
+      return result;
+    }
+    if (refill == Refill::Done) partial = folder + "/" + s;
+    else extras.push_back(s);
   }
   if (refill == Refill::Unusable) {
     partial = folder + "/." + name + kPartialSuffix;
@@ -686,13 +693,15 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
       return result;
     }
   }
-  if (!rename(partial.substr(folder.size() + 1), name)) {
+  if (ops.Rename(partial, file) != 0) {
     result.error = FailureText("cannot rename", partial);
     (void)ops.Close(fd);
     if (refill == Refill::Unusable) (void)ops.Unlink(partial);
     return result;
   }
-  std::string failed = syncFolder();
+  // Unlisted already: a removal a power cut undoes leaves one more unlisted.
+  for (const std::string& x : extras) (void)ops.Unlink(folder + "/" + x);
+  std::string failed = SyncFolder(ops, folder);
   if (!failed.empty()) {
     // Not surely on the device: the write it was for must not go ahead, and
     // a version that may vanish at a power cut is not one to count on.
@@ -705,7 +714,6 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   if (std::string closed = CloseWritten(ops, fd, file); failed.empty()) failed = std::move(closed);
   if (!failed.empty()) {
     // Listed, but not what was kept: it goes again, and for good.
-    keptFolder_.clear();
     (void)ops.Unlink(file);
     (void)SyncFolder(ops, folder);
     result.error = failed;
@@ -725,49 +733,11 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
 
 std::string VersionStore::Forget(const KeptVersion& version) {
   FileOps& ops = *ops_;
-  keptFolder_.clear();
   std::string error;
   if (ops.Unlink(version.file) != 0 && errno != ENOENT) error = FailureText("cannot remove", version.file);
   if (version.legacy) (void)ops.Unlink(version.file + kCheckSuffix);
   if (std::string e = SyncFolder(ops, ParentFolder(version.file)); !e.empty() && error.empty()) error = e;
   return error;
-}
-
-namespace {
-
-void PruneFolder(FileOps& ops, const std::string& folder, const std::vector<std::string>* known) {
-  std::vector<Entry> entries;
-  if (known) ParseEntries(*known, entries, nullptr);
-  else if (!ListEntries(ops, folder, entries)) return;
-  const std::vector<std::uint64_t> prune = PlanPrune(Records(entries));
-  // No folder sync: a removal that a power cut undoes only leaves one more.
-  // The first of this build's versions to go is set aside as the next spare
-  // (see kPrunedName); any other is removed.
-  bool setAside = false;
-  for (const std::uint64_t sequence : prune) {
-    const auto e = std::find_if(entries.begin(), entries.end(), [&](const Entry& x) { return x.sequence == sequence; });
-    if (e == entries.end()) continue;
-    const std::string file = folder + "/" + e->name;
-    if (!e->legacy && !setAside && ops.Rename(file, folder + "/" + kPrunedName) == 0) setAside = true;
-    else if (ops.Unlink(file) == 0 && e->legacy) (void)ops.Unlink(file + kCheckSuffix);
-    entries.erase(e);
-  }
-}
-
-}  // namespace
-
-void VersionStore::Prune(const std::string& savePath) {
-  FileOps& ops = *ops_;
-  if (root_.empty()) return;
-  const Folder found = SaveFolder(ops, root_, CanonicalPath(ops, savePath), false);
-  if (!found.path.empty()) PruneFolder(ops, found.path, nullptr);
-}
-
-void VersionStore::Prune(const KeptVersion& newest) {
-  const std::string folder = ParentFolder(newest.file);
-  const bool known = folder == keptFolder_;
-  PruneFolder(*ops_, folder, known ? &keptNames_ : nullptr);
-  keptFolder_.clear();
 }
 
 VersionList VersionStore::List(const std::string& savePath) const {
@@ -784,7 +754,11 @@ VersionList VersionStore::List(const std::string& savePath) const {
     out.damage = FailureText("cannot list", found.path);
     return out;
   }
+  // The newest kVersionsKept; what lies beyond them is no version of the
+  // history (the oldest of it is the file the next keep writes over).
+  const std::vector<std::uint64_t> beyond = PlanPrune(Records(entries));
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (std::find(beyond.begin(), beyond.end(), it->sequence) != beyond.end()) continue;
     Loaded l = Load(*ops_, savePath, found.path, *it);
     // Removed since the folder was listed (another writer pruned it): not there.
     if (l.version.damage == VersionDamage::Gone) continue;

@@ -4,13 +4,15 @@
 // undone. One folder per save file (by its canonical path) under
 // $XDG_STATE_HOME/kestrowmanda (~/.local/state/kestrowmanda when unset);
 // folders 0700, files 0600 whatever the save's mode; the newest
-// kVersionsKept of each save are kept.
+// kVersionsKept of each save are its history.
 //
-// The history only grows by success: a writer keeps the file first (Keep),
-// then, once its write is confirmed, prunes the oldest (Prune); when the write
-// fails and leaves the file as it was, it takes back the version it added
-// (Forget), so that the same versions keep the same numbers; those rules are
-// fields/version_policy.h, which the browser edition follows too. Each
+// The history only grows by success: a writer keeps the file first (Keep);
+// when the write fails and leaves the file as it was, it takes back the
+// version it added (Forget), so that the same versions keep the same numbers;
+// those rules are fields/version_policy.h, which the browser edition follows
+// too. Nothing is renamed or removed after a confirmed write: one file beyond
+// the newest kVersionsKept stays, unlisted, and the next keep writes the new
+// version over it and renames it once. Each
 // version is one file that carries its own check (a header with its sequence
 // number, size and SHA-256 before the bytes), so that a version the disk
 // damaged is shown as such and never written back. Versions are ordered by
@@ -120,24 +122,20 @@ class VersionStore {
   const std::string& root() const { return root_; }
 
   // Keeps `bytes` as the newest version of the save at savePath: one file
-  // with its check inside, written under a temporary name, fsynced, renamed
-  // into place, the folder fsynced. Nothing is removed here (see Prune).
-  // When the newest version already holds these bytes, it is returned
+  // with its check inside, written over the file beyond the newest
+  // kVersionsKept (else a new one under a temporary name), synced, renamed
+  // into place, the folder fsynced. Any other file beyond them is removed
+  // before that sync. When the newest version already holds these bytes, it
+  // is returned
   // instead (added false). A record of the save's path that a crash or a
   // hand left missing, empty or wrong is written anew; a store folder that
   // is not one stops the keep, so that no second folder splits the history.
   KeepResult Keep(const std::string& savePath, std::span<const std::uint8_t> bytes);
   // Takes back a version Keep added, when the write it was kept for failed
-  // and left the file as it was. "" or why not.
+  // and left the file as it was: the history is as before. "" or why not.
   std::string Forget(const KeptVersion& version);
-  // Removes the oldest versions beyond kVersionsKept; only after a write was
-  // confirmed. A failure only leaves one more.
-  void Prune(const std::string& savePath);
-  // The same for the folder that holds `newest`, which the last Keep of this
-  // store gave, by what that Keep saw in it (the writer's lock was held
-  // since): the folder is neither looked up nor listed again.
-  void Prune(const KeptVersion& newest);
-  // The versions of the save at savePath, newest first, each with its check.
+  // The newest kVersionsKept versions of the save at savePath, newest first,
+  // each with its check.
   VersionList List(const std::string& savePath) const;
   // A version's bytes, checked again against its check.
   VersionBytes Read(const KeptVersion& version) const;
@@ -148,9 +146,6 @@ class VersionStore {
  private:
   std::string root_;
   FileOps* ops_;
-  // What the folder of the last Keep's version held after it (see Prune).
-  std::string keptFolder_;
-  std::vector<std::string> keptNames_;
 };
 
 }  // namespace kestrow

@@ -6,7 +6,10 @@
 // judged in four states: names and bytes each as last synced, or as they are.
 // In every one, the file as it was before the save must still be there: in
 // the file itself, or as a listed version that is whole and matches its
-// check; and no listed version may be damaged.
+// check; no listed version may be damaged; and every version listed before
+// but the oldest is still listed with its bytes (the oldest makes room for
+// the one kept of the file). The file beyond the history that a keep writes
+// over may be torn, so it must never be listed.
 //
 // The same holds when an earlier save was killed at any of its calls (its
 // descriptors closed, as the system does), or ran whole, and the user saved
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -250,21 +254,23 @@ class CrashStates : public testing::Test {
   void SetUp() override {
     live.PutDirectory(kRoot, 0700);
     live.PutFile(save, before);
-    // Twenty versions of other states, one pruned file set aside and one
-    // ready to be written over: the store of a save saved many times.
+    // Twenty versions of other states and the file of one beyond them, to
+    // be written over: the store of a save saved many times.
     VersionStore store(root, live);
-    for (int i = 0; i < static_cast<int>(kVersionsKept) + 2; ++i) {
+    for (int i = 0; i < static_cast<int>(kVersionsKept) + 2; ++i)
       ASSERT_TRUE(store.Keep(save, test::MakeFileBytes(test::MakeImage(40 + i))).added);
-      store.Prune(save);
-    }
     std::vector<std::string> names;
     ASSERT_EQ(live.ListDirectory(kRoot + std::string("/state"), &names), 0);
     ASSERT_EQ(names.size(), 1u);
     folder = root + "/" + names[0];
+    listed.clear();
+    for (const KeptVersion& v : store.List(save).versions) listed.emplace_back(v.file, store.Read(v).bytes);
+    ASSERT_EQ(listed.size(), kVersionsKept);
   }
 
-  // Every state a power cut could leave now keeps the file as it was before.
-  void CheckDevice(CrashModel& model, const std::string& at) {
+  // Every state a power cut could leave now keeps the file as it was before,
+  // and the newest `survive` versions listed before the first save.
+  void CheckDevice(CrashModel& model, const std::string& at, std::size_t survive = kVersionsKept - 1) {
     for (const bool liveNames : {false, true}) {
       for (const bool liveBytes : {false, true}) {
         SCOPED_TRACE(at + (liveNames ? ", names as they are" : ", names as synced") +
@@ -281,6 +287,12 @@ class CrashStates : public testing::Test {
           kept = kept || (read.damage == VersionDamage::None && read.bytes == before);
         }
         EXPECT_TRUE(kept) << "neither the file nor a version holds it as it was";
+        for (std::size_t i = 0; i < survive && i < listed.size(); ++i) {
+          const auto& [file, bytes] = listed[i];
+          const auto it = std::find_if(list.versions.begin(), list.versions.end(),
+                                       [&](const KeptVersion& v) { return v.file == file; });
+          EXPECT_TRUE(it != list.versions.end() && store.Read(*it).bytes == bytes) << file << " was lost";
+        }
       }
     }
   }
@@ -306,6 +318,7 @@ class CrashStates : public testing::Test {
   const std::string root = kRoot + std::string("/state");
   const Bytes before = test::MakeFileBytes(test::MakeImage(3));
   std::string folder;
+  std::vector<std::pair<std::string, Bytes>> listed;  // the history before the first save, newest first
 };
 
 TEST_F(CrashStates, AtEveryCallOfASave) {
@@ -315,9 +328,14 @@ TEST_F(CrashStates, AtEveryCallOfASave) {
   const SaveOutcome out = SaveMoney(model, 123456);
   ASSERT_TRUE(out.problem.ok()) << out.problem.detail;
   EXPECT_NE(live.Contents(save), before);
-  // The keep wrote over the spare and the prune set the oldest aside.
-  EXPECT_TRUE(live.IsFile(folder + "/.pruned"));
-  EXPECT_TRUE(live.IsFile(folder + "/.spare"));
+  // The keep wrote over the file beyond the history; the oldest listed
+  // before is now the one beyond it.
+  std::vector<std::string> names;
+  ASSERT_EQ(live.ListDirectory(folder, &names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names.size(), kVersionsKept + 2) << "the versions, the one beyond them and the record";
+  EXPECT_EQ(names.front(), "000000000003.version");
+  EXPECT_TRUE(live.IsFile(listed.back().first));
 }
 
 TEST_F(CrashStates, AtEveryCallAfterAKilledSave) {
@@ -335,11 +353,13 @@ TEST_F(CrashStates, AtEveryCallAfterAKilledSave) {
     const bool ranWhole = !model.killed();  // then every call was tried
     model.Reap();
     int n = 0;
-    model.onChange = [&](const std::string& call) { CheckDevice(model, "after " + call + " #" + std::to_string(++n)); };
+    model.onChange = [&](const std::string& call) {
+      CheckDevice(model, "after " + call + " #" + std::to_string(++n), kVersionsKept - 2);
+    };
     // The user saves again; what the first left is taken over or refused,
     // never lost.
     (void)SaveMoney(model, 222);
-    CheckDevice(model, "at the end");
+    CheckDevice(model, "at the end", kVersionsKept - 2);
     if (HasFailure() || ranWhole) return;
   }
 }

@@ -54,8 +54,8 @@ using test::FaultyFileOps;
 using test::FileCall;
 
 // Existing: the store holds the file as it is (a keep reuses it); Full: it
-// holds kVersionsKept others and the files pruned ones left for reuse, so
-// that the keep writes over a spare and the prune sets the oldest aside.
+// holds kVersionsKept others and the file of one beyond them, so that the
+// keep writes over that file.
 enum class Store { None, Fresh, Existing, Full };
 
 enum class Where { Memory, Disk };
@@ -208,27 +208,12 @@ void WalkFailures(std::span<const Failure> modes, const std::function<bool(const
   }
 }
 
-// The versions (and their checks) in a store, by name, whatever save they are
-// of; neither the record naming a save nor a file left half-made under a
-// hidden name is a version.
-void ListVersions(FileOps& ops, const std::string& root, const std::string& sub, std::vector<std::string>& names) {
-  std::vector<std::string> entries;
-  if (ops.ListDirectory(sub.empty() ? root : root + "/" + sub, &entries) != 0) return;
-  for (const std::string& name : entries) {
-    const std::string relative = sub.empty() ? name : sub + "/" + name;
-    struct ::stat st {};
-    if (ops.Lstat(root + "/" + relative, &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      ListVersions(ops, root, relative, names);
-    } else if (S_ISREG(st.st_mode) && name != "path" && !name.starts_with(".")) {
-      names.push_back(relative);
-    }
-  }
-}
-
-std::vector<std::string> History(Medium& medium, const std::string& root) {
+// The history of the save at savePath as a user sees it: the names of the
+// listed versions' files, oldest first (this build names them by sequence).
+std::vector<std::string> History(Medium& medium, const std::string& root, const std::string& savePath) {
   std::vector<std::string> names;
-  ListVersions(medium.Ops(), root, "", names);
+  for (const KeptVersion& v : VersionStore(root, medium.Ops()).List(savePath).versions)
+    names.push_back(fs::path(v.file).filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -237,15 +222,21 @@ bool Includes(const std::vector<std::string>& all, const std::vector<std::string
   return std::includes(all.begin(), all.end(), part.begin(), part.end());
 }
 
+// The newest n of a history.
+std::vector<std::string> Newest(const std::vector<std::string>& history, std::size_t n) {
+  return {history.end() - static_cast<std::ptrdiff_t>(std::min(n, history.size())), history.end()};
+}
+
 // The history after a write against the one before it.
 void CheckHistory(const SaveOutcome& out, const FaultyFileOps& ops, const Failure& f,
                   const std::vector<std::string>& before, const std::vector<std::string>& after) {
-  // Only a confirmed write lets the oldest go.
+  // Whatever happened, only the oldest may have left the history, for the
+  // version kept of the file as it was.
+  EXPECT_TRUE(Includes(after, Newest(before, kVersionsKept - 1))) << "a version was lost";
   if (out.state == WriteState::Written) {
     EXPECT_GE(after.size(), std::min(before.size(), kVersionsKept));
     return;
   }
-  EXPECT_TRUE(Includes(after, before)) << "a version was lost";
   if (out.state == WriteState::PossiblyDamaged) return;
   // A removal that failed, or a device that went away, may leave the version
   // the write tried to take back (the file as it still is).
@@ -402,7 +393,6 @@ class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<F
     for (int i = 0; i < static_cast<int>(kVersionsKept) + 2; ++i) {
       ASSERT_TRUE(store.Keep(path_, test::MakeFileBytes(test::MakeImage(100 + i), case_->fileSize, case_->offset, 7))
                       .added);
-      store.Prune(path_);
     }
   }
 
@@ -423,7 +413,7 @@ class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<F
     ops.TearFailingWrite(c.tear);
     prepare(ops);
     VersionStore store(root_, ops);
-    const std::vector<std::string> before = History(*medium_, root_);
+    const std::vector<std::string> before = History(*medium_, root_, path_);
     SaveRequest request;
     request.slot = c.slot;
     request.writeCommon = c.common;
@@ -434,7 +424,7 @@ class SaveFaults : public FileFaults, public testing::TestWithParam<std::tuple<F
     SaveBaseline baseline = opened.save->baseline;
     const SaveOutcome out = SaveSlot(path_, baseline, attempt, request, ops);
     const bool done = check(out, ops, medium_->Read(path_));
-    CheckHistory(out, ops, f, before, History(*medium_, root_));
+    CheckHistory(out, ops, f, before, History(*medium_, root_, path_));
 
     // Whatever happened, the user can save again from the same session and
     // get the new bytes. Only over what a damaged write left must the user
@@ -553,7 +543,7 @@ TEST_P(RestoreFaults, FailingCall) {
       ADD_FAILURE() << "the version to restore was not kept";
       return true;
     }
-    const std::vector<std::string> before = History(medium, root);
+    const std::vector<std::string> before = History(medium, root, p);
     FaultyFileOps ops(medium.Ops());
     ops.FailNth(f.call, f.nth, f.err, f.andAfter);
     VersionStore store(root, ops);
@@ -572,7 +562,7 @@ TEST_P(RestoreFaults, FailingCall) {
       done = CheckOutcome(medium, out, ops, f, medium.Read(p), now, restored, true);
     }
     EXPECT_FALSE(out.created && c.oldSize != 0);
-    CheckHistory(out, ops, f, before, History(medium, root));
+    CheckHistory(out, ops, f, before, History(medium, root, p));
     return done;
   });
 }

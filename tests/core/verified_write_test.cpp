@@ -252,15 +252,15 @@ TEST_F(VerifiedWrite, ReadBackFindsTheWrittenPagesUncached) {
 
 // A kept version is compared with what the device holds as well: after its
 // sync, and before it is read in again to compare, none of its pages is
-// cached. Both ways a version is written: as a new file, and over the file a
-// pruned one left.
+// cached. Both ways a version is written: as a new file, and over the file
+// of the one beyond the history.
 TEST_F(VerifiedWrite, KeptVersionReadBackFindsItsPagesUncached) {
   test::Session s(dir);
   if (!AdviceDropsPages(s.path)) GTEST_SKIP() << "this file system keeps its pages however advised";
   struct CountingSpares : ResidencyAfterAdvice {
     int Open(const std::string& path, int flags) override {
       const int fd = ResidencyAfterAdvice::Open(path, flags);
-      if (fd >= 0 && path.ends_with("/.spare")) ++spareOpens;
+      if (fd >= 0 && (flags & O_ACCMODE) == O_RDWR && path.ends_with(".version")) ++spareOpens;
       return fd;
     }
     int spareOpens = 0;
@@ -289,7 +289,7 @@ TEST_F(VerifiedWrite, KeptVersionReadBackFindsItsPagesUncached) {
     EXPECT_EQ(dropped, 1) << "the version was not dropped from the cache once before its read-back";
     s.Open();
   }
-  EXPECT_GT(ops.spareOpens, 0) << "no save wrote over a pruned version's file";
+  EXPECT_GT(ops.spareOpens, 0) << "no save wrote over the file beyond the history";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "fields/hero_name.h"
@@ -133,10 +134,11 @@ TEST_F(KeptVersions, NewestTwentyBeforeEachSave) {
   std::vector<std::string> shown, hidden;
   for (const auto& e : fs::directory_iterator(fs::path(versions[0].file).parent_path()))
     (e.path().filename().string().starts_with(".") ? hidden : shown).push_back(e.path().filename().string());
-  EXPECT_EQ(shown.size(), kVersionsKept + 1) << "20 versions, each with its check inside, and the record";
-  // The pruned version's file is set aside for the next one to be written
-  // over, under a name that is no version's.
-  EXPECT_EQ(hidden, std::vector<std::string>{".pruned"});
+  // 20 versions, each with its check inside, the record, and the oldest's
+  // file, left unlisted for the next version to be written over.
+  EXPECT_EQ(shown.size(), kVersionsKept + 2);
+  EXPECT_TRUE(fs::exists(fs::path(versions[0].file).parent_path() / "000000000001.version"));
+  EXPECT_TRUE(hidden.empty()) << hidden.front();
 }
 
 // A summary gives the hero, the time and the money of each present slot.
@@ -267,20 +269,147 @@ TEST_F(KeptVersions, NoSecondCopyAndForget) {
   EXPECT_FALSE(fs::exists(other.version->file + ".sum"));
 }
 
-// Keep never removes; Prune, after a confirmed write, takes the oldest beyond the limit.
-TEST_F(KeptVersions, OnlyPruneRemoves) {
+// The history is the newest kVersionsKept whatever else the folder holds;
+// keeps leave one version file beyond them at most, never fewer files than
+// the history needs.
+TEST_F(KeptVersions, HistoryIsTheNewestTwentyAndOneFileBeyond) {
   const fs::path p = dir / "prune.dsv";
   VersionStore store((dir / "state").string());
   for (std::uint32_t i = 0; i < kVersionsKept + 3; ++i) {
+    SCOPED_TRACE(i);
     SaveImage image = test::MakeImage(73);
     WriteMoney(image.Slot(0), i);
-    ASSERT_TRUE(store.Keep(p.string(), test::MakeFileBytes(image)).added);
+    const KeepResult kept = store.Keep(p.string(), test::MakeFileBytes(image));
+    ASSERT_TRUE(kept.added) << kept.error;
+    const std::vector<KeptVersion> listed = store.List(p.string()).versions;
+    ASSERT_EQ(listed.size(), std::min<std::size_t>(i + 1, kVersionsKept));
+    EXPECT_EQ(listed.front().slots[0].money, i);
+    EXPECT_EQ(listed.back().slots[0].money, i + 1 > kVersionsKept ? i + 1 - kVersionsKept : 0u);
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(kept.version->file).parent_path()))
+      files += e.path().extension() == ".version";
+    EXPECT_EQ(files, std::min<std::size_t>(i + 1, kVersionsKept + 1));
   }
-  EXPECT_EQ(store.List(p.string()).versions.size(), kVersionsKept + 3);
-  store.Prune(p.string());
-  const std::vector<KeptVersion> left = store.List(p.string()).versions;
-  ASSERT_EQ(left.size(), kVersionsKept);
-  EXPECT_EQ(left.back().slots[0].money, 3u);
+}
+
+// What a save does to the store's folder, call by call: removals and renames
+// that took effect, files made, folders synced; and which of them came after
+// the save's own first write.
+class FolderCalls : public FileOps {
+ public:
+  explicit FolderCalls(std::string save) : save_(std::move(save)) {}
+  int Open(const std::string& p, int flags) override { return Track(FileOps::Open(p, flags), p); }
+  int Create(const std::string& p, int flags, mode_t m) override {
+    const int fd = Track(FileOps::Create(p, flags, m), p);
+    if (fd >= 0) Log("create " + fs::path(p).filename().string());
+    return fd;
+  }
+  int Close(int fd) override {
+    paths_.erase(fd);
+    return FileOps::Close(fd);
+  }
+  ssize_t Pwrite(int fd, const void* b, size_t n, off_t at) override {
+    if (paths_[fd] == save_) written_ = true;
+    return FileOps::Pwrite(fd, b, n, at);
+  }
+  int Fsync(int fd) override {
+    struct ::stat st {};
+    if (FileOps::Fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) Log("folder sync");
+    return FileOps::Fsync(fd);
+  }
+  int Unlink(const std::string& p) override {
+    const int r = FileOps::Unlink(p);
+    if (r == 0) Log("unlink " + fs::path(p).filename().string());
+    return r;
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    const int r = FileOps::Rename(from, to);
+    if (r == 0) Log("rename " + fs::path(from).filename().string() + " " + fs::path(to).filename().string());
+    return r;
+  }
+  int Mkdir(const std::string& p, mode_t m) override {
+    const int r = FileOps::Mkdir(p, m);
+    if (r == 0) Log("mkdir");
+    return r;
+  }
+
+  std::vector<std::string> beforeWrite, afterWrite;
+
+ private:
+  int Track(int fd, const std::string& p) {
+    if (fd >= 0) paths_[fd] = p;
+    return fd;
+  }
+  void Log(std::string call) { (written_ ? afterWrite : beforeWrite).push_back(std::move(call)); }
+
+  std::string save_;
+  std::map<int, std::string> paths_;
+  bool written_ = false;
+};
+
+// A save that keeps a version writes it over the file beyond the history and
+// renames that once, with one folder sync; a new file only when there is none
+// (and then its temporary name is renamed once); a store an older build left
+// loses the file it set aside. After the confirmed write, nothing in the
+// store is renamed, removed or synced again.
+TEST_F(KeptVersions, OneRenameOneFolderSyncNothingAfterTheWrite) {
+  const auto versionName = [](int sequence) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%012d.version", sequence);
+    return std::string(text);
+  };
+  struct Case {
+    const char* name;
+    int keptBefore;            // versions kept before the save
+    bool olderBuildSetAside;   // the two names an older build set a file aside under
+    std::vector<std::string> calls;  // what the keep does, in order
+  } const cases[] = {
+      {"the file beyond the history written over", static_cast<int>(kVersionsKept) + 1, false,
+       {"rename " + versionName(1) + " " + versionName(22), "folder sync"}},
+      {"fewer versions than the history holds", 3, false,
+       {"create ." + versionName(4) + ".partial", "rename ." + versionName(4) + ".partial " + versionName(4),
+        "folder sync"}},
+      {"an older build's store with its file set aside", static_cast<int>(kVersionsKept), true,
+       {"rename .spare " + versionName(21), "unlink .pruned", "folder sync"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path p = dir / (std::string("calls-") + std::to_string(&c - cases) + ".dsv");
+    test::WriteFile(p, test::MakeFileBytes(test::MakeImage(120)));
+    VersionStore plain((dir / "state").string());
+    std::optional<KeptVersion> last;
+    for (int i = 0; i < c.keptBefore; ++i) {
+      SaveImage image = test::MakeImage(121);
+      WriteMoney(image.Slot(0), static_cast<std::uint32_t>(i));
+      last = plain.Keep(p.string(), test::MakeFileBytes(image)).version;
+      ASSERT_TRUE(last.has_value());
+    }
+    const fs::path folder = fs::path(last->file).parent_path();
+    if (c.olderBuildSetAside) {
+      test::WriteFile(folder / ".spare", Bytes(300, 1));
+      test::WriteFile(folder / ".pruned", Bytes(300, 2));
+    }
+    const std::vector<KeptVersion> listedBefore = plain.List(p.string()).versions;
+
+    FolderCalls ops(p.string());
+    VersionStore store((dir / "state").string(), ops);
+    OpenedSave s = Open(p);
+    const Bytes was = test::ReadFile(p);
+    WriteMoney(s.image.Slot(0), 999);
+    SaveRequest request;
+    request.versions = &store;
+    const SaveOutcome out = SaveSlot(p.string(), s.baseline, s.image, request, ops);
+    ASSERT_TRUE(out.problem.ok()) << out.problem.detail;
+    ASSERT_TRUE(out.kept.has_value());
+    EXPECT_EQ(ops.beforeWrite, c.calls);
+    EXPECT_TRUE(ops.afterWrite.empty()) << ops.afterWrite.front();
+
+    // The history: the version of the file as it was, then the newest of before.
+    const std::vector<KeptVersion> listed = plain.List(p.string()).versions;
+    ASSERT_EQ(listed.size(), std::min<std::size_t>(listedBefore.size() + 1, kVersionsKept));
+    EXPECT_EQ(plain.Read(listed[0]).bytes, was);
+    for (std::size_t i = 1; i < listed.size(); ++i) EXPECT_EQ(listed[i].file, listedBefore[i - 1].file);
+  }
 }
 
 // Each way a version can be damaged is shown by List and refused by Read.
@@ -390,17 +519,18 @@ TEST_F(KeptVersions, OlderBuildsVersions) {
       EXPECT_EQ(read.bytes, good);
     }
   }
-  // Pruning takes the oldest first, the older builds' among them.
+  // The oldest leave the history first, the older builds' among them, and a
+  // keep removes those beyond it with their checks.
   for (int i = 0; i + 1 < static_cast<int>(kVersionsKept); ++i) {
     SaveImage image = test::MakeImage(93);
     WriteMoney(image.Slot(0), static_cast<std::uint32_t>(i));
     ASSERT_TRUE(store.Keep(p.string(), test::MakeFileBytes(image)).added);
   }
-  store.Prune(p.string());
   const std::vector<KeptVersion> left = store.List(p.string()).versions;
   ASSERT_EQ(left.size(), kVersionsKept);
   EXPECT_EQ(left.back().file, kept.version->file);
-  EXPECT_FALSE(fs::exists(folder / "20240101-000000-000004.sum")) << "a pruned version's check goes with it";
+  EXPECT_FALSE(fs::exists(folder / "20240101-000000-000004")) << "a keep removes an older build's version beyond the history";
+  EXPECT_FALSE(fs::exists(folder / "20240101-000000-000004.sum")) << "a removed version's check goes with it";
 }
 
 // The store's sequence orders and prunes, whatever the clock said when each
