@@ -366,8 +366,15 @@ VersionDamage VerifyOwn(std::vector<std::uint8_t>& bytes, std::uint64_t sequence
     detail = "its header cannot be read as one";
     return VersionDamage::BadCheck;
   }
-  if (GetLE64(&bytes[kSequenceAt]) != sequence) {
-    detail = "its header is that of version " + std::to_string(GetLE64(&bytes[kSequenceAt])) + ", not of " +
+  const std::uint64_t headerSequence = GetLE64(&bytes[kSequenceAt]);
+  if (headerSequence > sequence) {
+    // Only a keep writes a newer version's header over an older one's file:
+    // it left the history, and is no longer that version.
+    detail = "a newer version was kept over it";
+    return VersionDamage::Gone;
+  }
+  if (headerSequence != sequence) {
+    detail = "its header is that of version " + std::to_string(headerSequence) + ", not of " +
              std::to_string(sequence);
     return VersionDamage::BadCheck;
   }

@@ -689,6 +689,28 @@ TEST_F(KeptVersions, GoneAndUnreadableToldApart) {
   EXPECT_EQ(RestoreVersion(p.string(), store, listed, RestoreRequest{}).problem.error, FileError::VersionUnreadable);
 }
 
+// The oldest of a history shown in a dialog left it at the next save, and a
+// later keep wrote a newer version over its file under its old name (a
+// power cut before the rename leaves it so): gone, not damaged.
+TEST_F(KeptVersions, WrittenOverByANewerVersionIsGone) {
+  const fs::path p = dir / "over.dsv";
+  VersionStore store((dir / "state").string());
+  for (std::uint32_t i = 0; i <= kVersionsKept; ++i) {
+    SaveImage image = test::MakeImage(87);
+    WriteMoney(image.Slot(0), i);
+    ASSERT_TRUE(store.Keep(p.string(), test::MakeFileBytes(image)).added);
+  }
+  const std::vector<KeptVersion> shown = store.List(p.string()).versions;
+  ASSERT_EQ(shown.size(), kVersionsKept);
+  const KeptVersion oldest = shown.back();
+  const KeepResult next = store.Keep(p.string(), test::MakeFileBytes(test::MakeImage(88)));
+  ASSERT_TRUE(next.added);
+  EXPECT_EQ(store.Read(oldest).damage, VersionDamage::None) << "it left the history, but its file is whole";
+  fs::copy_file(next.version->file, oldest.file, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(store.Read(oldest).damage, VersionDamage::Gone);
+  EXPECT_EQ(RestoreVersion(p.string(), store, oldest, RestoreRequest{}).problem.error, FileError::VersionGone);
+}
+
 // The store's own files are never taken for a save to write into.
 TEST_F(KeptVersions, HoldsItsOwnFiles) {
   const fs::path p = dir / "own.dsv";
