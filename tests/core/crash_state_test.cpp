@@ -338,6 +338,25 @@ TEST_F(CrashStates, AtEveryCallOfASave) {
   EXPECT_TRUE(live.IsFile(listed.back().first));
 }
 
+// A store an older build left: the file beyond the history set aside as
+// .spare, and another as .pruned, whose rename may not have reached the
+// device. The keep writes over one and removes the other.
+TEST_F(CrashStates, AtEveryCallInAnOlderBuildsStore) {
+  const std::string beyond = folder + "/000000000002.version";
+  ASSERT_TRUE(live.IsFile(beyond));
+  const Bytes bytes = live.Contents(beyond);
+  ASSERT_EQ(live.Rename(beyond, folder + "/.spare"), 0);
+  live.PutFile(folder + "/.pruned", bytes, 0600);
+  CrashModel model(live);
+  int n = 0;
+  model.onChange = [&](const std::string& call) { CheckDevice(model, "after " + call + " #" + std::to_string(++n)); };
+  const SaveOutcome out = SaveMoney(model, 123456);
+  ASSERT_TRUE(out.problem.ok()) << out.problem.detail;
+  EXPECT_FALSE(live.IsFile(folder + "/.spare"));
+  EXPECT_FALSE(live.IsFile(folder + "/.pruned"));
+  EXPECT_EQ(VersionStore(root, live).List(save).versions.size(), kVersionsKept);
+}
+
 TEST_F(CrashStates, AtEveryCallAfterAKilledSave) {
   for (int kill = 1;; ++kill) {
     SCOPED_TRACE("the first save killed at call " + std::to_string(kill));
