@@ -27,4 +27,5 @@ kestrow_build "$build"
 # The packaging tests check the package, not the code; the corpus replays run
 # in fuzz.sh under the same sanitizers; the window input test's X11 run is the
 # offscreen run's code again: all three are left out here.
-ctest --test-dir "$build" --output-on-failure --no-tests=error -LE '^(packaging|corpus|x11)$' -j"$jobs" --timeout 600
+# One test more than there are cores: see test.sh.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -LE '^(packaging|corpus|x11)$' -j"$((jobs + 1))" --timeout 600

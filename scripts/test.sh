@@ -6,7 +6,9 @@ build=${KESTROW_BUILD_DIR:-$here/build}
 "$here/scripts/install-deps.sh"
 KESTROW_BUILD_DIR="$build" "$here/scripts/build.sh"
 # A run that finds no test fails: a build configured without its tests must
-# not pass for a green one. One test a job: the window tests type and click
-# at a person's speed against real timers, and a machine asked for more than
-# it has makes them miss the timers they check.
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" --timeout 300
+# not pass for a green one. One test more than there are cores: most tests
+# wait for a browser, a process or a timer part of the time, and one more
+# keeps the cores busy meanwhile. The browser tests, the bulk of the work,
+# run at a lower priority (tests/web), so that the window tests, which type
+# and click at a person's speed against real timers, are not starved.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$((jobs + 1))" --timeout 300

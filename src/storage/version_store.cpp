@@ -126,18 +126,28 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
 }
 
 // Writes bytes over an open file from its start, cuts it to their size when
-// it was larger, syncs it and reads the bytes back from the device; "" or
-// why not. A version that is not what the file held would make every later
-// restore a wrong one. A new file is fsynced, so that its mode and owner go
-// with it; a file written over in place needs only its data and size
-// (fdatasync), which is what a spare's reuse saves.
-std::string FillAndCheck(FileOps& ops, int fd, const std::string& path, std::span<const std::uint8_t> bytes,
-                         std::uint64_t sizeBefore, bool fresh) {
+// it was larger and syncs it; "" or why not. A new file is fsynced, so that
+// its mode and owner go with it; a file written over in place needs only its
+// data and size (fdatasync), which is what a spare's reuse saves. The synced
+// pages are then dropped from the cache and read in again from the device in
+// the background (only advice: when it is not taken, the comparison still
+// sees what the system holds), so that CheckBack, called after whatever
+// comes next (a rename and its folder's sync), finds them waiting.
+std::string FillAndSync(FileOps& ops, int fd, const std::string& path, std::span<const std::uint8_t> bytes,
+                        std::uint64_t sizeBefore, bool fresh) {
   if (!WriteFully(ops, fd, bytes.data(), bytes.size(), 0)) return FailureText("cannot write", path);
   if (sizeBefore > bytes.size() && ops.Ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
     return FailureText("cannot set the size of", path);
   if ((fresh ? ops.Fsync(fd) : ops.Fdatasync(fd)) != 0) return FailureText("cannot sync", path);
   (void)ops.Fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  (void)ops.Fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+  return {};
+}
+
+// Reads a file written by FillAndSync back and compares; "" or why not. A
+// version that is not what the file held would make every later restore a
+// wrong one.
+std::string CheckBack(FileOps& ops, int fd, const std::string& path, std::span<const std::uint8_t> bytes) {
   std::vector<std::uint8_t> back(bytes.size());
   if (!ReadFully(ops, fd, back.data(), back.size(), 0))
     return errno == 0 ? path + " is shorter than written" : FailureText("cannot read back", path);
@@ -145,15 +155,30 @@ std::string FillAndCheck(FileOps& ops, int fd, const std::string& path, std::spa
   return {};
 }
 
+// A new file of mode 0600 (whatever the umask), written and synced, and open
+// for CheckBack in *fd (-1 when it could not be made); "" or why not.
+std::string CreateSynced(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes, int* fd) {
+  *fd = ops.Create(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+  if (*fd < 0) return FailureText("cannot create", path);
+  if (ops.Fchmod(*fd, kFileMode) != 0) return FailureText("cannot set the mode of", path);
+  return FillAndSync(ops, *fd, path, bytes, 0, true);
+}
+
+// Closes a file that was written: a failing close may be a write that failed.
+std::string CloseWritten(FileOps& ops, int fd, const std::string& path) {
+  return ops.Close(fd) != 0 ? FailureText("cannot close", path) : std::string();
+}
+
 // Writes a new file of mode 0600 (whatever the umask), syncs it and reads it
 // back from the device; "" or why not.
 std::string WriteNewFile(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ops.Create(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-  if (fd < 0) return FailureText("cannot create", path);
-  std::string error;
-  if (ops.Fchmod(fd, kFileMode) != 0) error = FailureText("cannot set the mode of", path);
-  else error = FillAndCheck(ops, fd, path, bytes, 0, true);
-  if (ops.Close(fd) != 0 && error.empty()) error = FailureText("cannot close", path);
+  int fd = -1;
+  std::string error = CreateSynced(ops, path, bytes, &fd);
+  if (error.empty()) error = CheckBack(ops, fd, path, bytes);
+  if (fd >= 0) {
+    std::string closed = CloseWritten(ops, fd, path);
+    if (error.empty()) error = std::move(closed);
+  }
   return error;
 }
 
@@ -168,28 +193,32 @@ constexpr const char* kPrunedName = ".pruned";
 constexpr const char* kSpareName = ".spare";
 
 enum class Refill {
-  Done,      // the spare holds the bytes, synced and read back
+  Done,      // the spare holds the bytes, synced; *fd is open for CheckBack
   Unusable,  // there is no spare fit to write over: make a new file
   Failed,    // writing it failed: error says why
 };
 
 // Writes bytes over the spare at path, when it is one: a regular file of
 // ours with no other name (it is written over in place).
-Refill RefillSpare(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
-  const int fd = ops.Open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return Refill::Unusable;
+Refill RefillSpare(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,
+                   int* fd) {
+  *fd = ops.Open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (*fd < 0) return Refill::Unusable;
   struct ::stat st {};
   static const uid_t self = ::geteuid();
-  if (ops.Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != self) {
-    (void)ops.Close(fd);
+  if (ops.Fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != self) {
+    (void)ops.Close(*fd);
+    *fd = -1;
     return Refill::Unusable;
   }
-  if ((st.st_mode & 07777) != kFileMode && ops.Fchmod(fd, kFileMode) != 0)
+  if ((st.st_mode & 07777) != kFileMode && ops.Fchmod(*fd, kFileMode) != 0)
     error = FailureText("cannot set the mode of", path);
   else
-    error = FillAndCheck(ops, fd, path, bytes, static_cast<std::uint64_t>(st.st_size), false);
-  if (ops.Close(fd) != 0 && error.empty()) error = FailureText("cannot close", path);
-  return error.empty() ? Refill::Done : Refill::Failed;
+    error = FillAndSync(ops, *fd, path, bytes, static_cast<std::uint64_t>(st.st_size), false);
+  if (error.empty()) return Refill::Done;
+  (void)ops.Close(*fd);
+  *fd = -1;
+  return Refill::Failed;
 }
 
 void PutLE64(std::uint8_t* at, std::uint64_t v) {
@@ -635,11 +664,13 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   const std::string file = folder + "/" + name;
   // Written under another name first (the spare, else a new file), so that a
   // version that is listed is always whole; one rename puts it in place with
-  // its check inside.
+  // its check inside. Its read-back from the device goes on while the folder
+  // is synced, and is compared after: only both let the write go ahead.
   const std::vector<std::uint8_t> content = VersionFileBytes(plan.sequence, now, bytes, digest);
   std::string partial = folder + "/" + kSpareName;
   std::string error;
-  const Refill refill = spares.spare ? RefillSpare(ops, partial, content, error) : Refill::Unusable;
+  int fd = -1;
+  const Refill refill = spares.spare ? RefillSpare(ops, partial, content, error, &fd) : Refill::Unusable;
   if (refill == Refill::Failed) {
     // It stays the spare: the next keep writes it over whole.
     result.error = error;
@@ -648,7 +679,8 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   if (refill == Refill::Unusable) {
     partial = folder + "/." + name + kPartialSuffix;
     (void)ops.Unlink(partial);
-    if (std::string e = WriteNewFile(ops, partial, content); !e.empty()) {
+    if (std::string e = CreateSynced(ops, partial, content, &fd); !e.empty()) {
+      if (fd >= 0) (void)ops.Close(fd);
       (void)ops.Unlink(partial);
       result.error = e;
       return result;
@@ -656,14 +688,27 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   }
   if (!rename(partial.substr(folder.size() + 1), name)) {
     result.error = FailureText("cannot rename", partial);
+    (void)ops.Close(fd);
     if (refill == Refill::Unusable) (void)ops.Unlink(partial);
     return result;
   }
-  if (std::string e = syncFolder(); !e.empty()) {
+  std::string failed = syncFolder();
+  if (!failed.empty()) {
     // Not surely on the device: the write it was for must not go ahead, and
     // a version that may vanish at a power cut is not one to count on.
+    (void)ops.Close(fd);
     (void)ops.Unlink(file);
-    result.error = e;
+    result.error = failed;
+    return result;
+  }
+  failed = CheckBack(ops, fd, file, content);
+  if (std::string closed = CloseWritten(ops, fd, file); failed.empty()) failed = std::move(closed);
+  if (!failed.empty()) {
+    // Listed, but not what was kept: it goes again, and for good.
+    keptFolder_.clear();
+    (void)ops.Unlink(file);
+    (void)SyncFolder(ops, folder);
+    result.error = failed;
     return result;
   }
   KeptVersion v;

@@ -1,5 +1,8 @@
-// The browser edition's tests: Debian's Chromium, headless, against the built
-// site served by serve.mjs, which Playwright starts and stops.
+// The browser edition's tests: Debian's Chromium, as its headless shell (the
+// same engine without the browser's own windows, for about a third less CPU
+// a test), against the built site served by serve.mjs, which Playwright
+// starts and stops. The flows every engine runs (every_engine.test.ts) start
+// the whole browser themselves, as players have it.
 import { createServer } from "node:net";
 import { defineConfig } from "@playwright/test";
 import { chromiumArgs } from "./tests/engines/chromium";
@@ -26,7 +29,7 @@ export default defineConfig({
   use: {
     baseURL: `http://127.0.0.1:${port}/`,
     browserName: "chromium",
-    launchOptions: { executablePath: process.env.KESTROW_CHROMIUM ?? "/usr/bin/chromium", args: chromiumArgs },
+    launchOptions: { executablePath: process.env.KESTROW_CHROMIUM_SHELL ?? "/usr/bin/chromium-headless-shell", args: chromiumArgs },
     locale: "ja-JP",
     acceptDownloads: true,
   },

@@ -25,6 +25,8 @@
 #include "save_session.h"
 #include "storage/save_file.h"
 #include "storage/save_guard.h"
+#include "storage/version_store.h"
+#include "fields/version_policy.h"
 
 namespace kestrow {
 namespace {
@@ -194,28 +196,38 @@ class ResidencyAfterAdvice : public FileOps {
     if (map == MAP_FAILED) return result;
     const long page = ::sysconf(_SC_PAGESIZE);
     std::vector<unsigned char> resident(static_cast<size_t>((st.st_size + page - 1) / page));
-    if (::mincore(map, static_cast<size_t>(st.st_size), resident.data()) == 0) residency.push_back(resident);
+    if (::mincore(map, static_cast<size_t>(st.st_size), resident.data()) == 0) {
+      residency.push_back(resident);
+      advised.push_back({advice, st.st_size});
+    }
     ::munmap(map, static_cast<size_t>(st.st_size));
     return result;
   }
+  struct Advice {
+    int advice;
+    off_t fileSize;
+  };
   std::vector<std::vector<unsigned char>> residency;
+  std::vector<Advice> advised;  // beside each residency: what was advised, on a file of what size
 };
+
+// Whether advice to drop a file's synced pages is taken where the file lies:
+// cached data that cannot be dropped (a file system held in memory) says
+// nothing about the advice.
+bool AdviceDropsPages(const fs::path& path) {
+  ResidencyAfterAdvice probe;
+  const int fd = probe.Open(path.string(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;  // dirty pages are never dropped
+  (void)probe.Fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  probe.Close(fd);
+  return synced && !probe.residency.empty() &&
+         std::count(probe.residency[0].begin(), probe.residency[0].end(), 0) != 0;
+}
 
 TEST_F(VerifiedWrite, ReadBackFindsTheWrittenPagesUncached) {
   test::Session s(dir);
-  // Cached data that cannot be dropped (a file system held in memory) says
-  // nothing about the advice.
-  {
-    ResidencyAfterAdvice probe;
-    const int fd = probe.Open(s.path.string(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::fsync(fd), 0);  // dirty pages are never dropped
-    (void)probe.Fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    probe.Close(fd);
-    ASSERT_FALSE(probe.residency.empty());
-    if (std::count(probe.residency[0].begin(), probe.residency[0].end(), 0) == 0)
-      GTEST_SKIP() << "this file system keeps its pages however advised";
-  }
+  if (!AdviceDropsPages(s.path)) GTEST_SKIP() << "this file system keeps its pages however advised";
   // The file as one write leaves it cached: in folios of more than a page
   // where the system makes them, as after an emulator's write or a cold
   // read, which advice on the slot's pages alone does not drop.
@@ -236,6 +248,48 @@ TEST_F(VerifiedWrite, ReadBackFindsTheWrittenPagesUncached) {
   const auto& afterSlot = ops.residency[0];
   for (std::size_t at = slot / page; at * page < slot + kSlotSize; ++at)
     EXPECT_EQ(afterSlot[at] & 1, 0) << "page " << at << " of the slot is still cached";
+}
+
+// A kept version is compared with what the device holds as well: after its
+// sync, and before it is read in again to compare, none of its pages is
+// cached. Both ways a version is written: as a new file, and over the file a
+// pruned one left.
+TEST_F(VerifiedWrite, KeptVersionReadBackFindsItsPagesUncached) {
+  test::Session s(dir);
+  if (!AdviceDropsPages(s.path)) GTEST_SKIP() << "this file system keeps its pages however advised";
+  struct CountingSpares : ResidencyAfterAdvice {
+    int Open(const std::string& path, int flags) override {
+      const int fd = ResidencyAfterAdvice::Open(path, flags);
+      if (fd >= 0 && path.ends_with("/.spare")) ++spareOpens;
+      return fd;
+    }
+    int spareOpens = 0;
+  } ops;
+  VersionStore store((dir / "state").string(), ops);
+  const int saves = static_cast<int>(kVersionsKept) + 3;
+  for (int n = 0; n < saves; ++n) {
+    SCOPED_TRACE("save " + std::to_string(n + 1));
+    ops.residency.clear();
+    ops.advised.clear();
+    SaveRequest request;
+    request.versions = &store;
+    const SaveOutcome out = SaveSlot(s.path.string(), s.opened.baseline, s.opened.image, request, ops);
+    ASSERT_TRUE(out.problem.ok()) << out.problem.detail;
+    ASSERT_TRUE(out.kept.has_value());
+    int dropped = 0;
+    for (std::size_t i = 0; i < ops.advised.size(); ++i) {
+      // A version's file holds the save and its header: larger than the save.
+      if (ops.advised[i].advice != POSIX_FADV_DONTNEED || ops.advised[i].fileSize <= static_cast<off_t>(s.original.size()))
+        continue;
+      ++dropped;
+      EXPECT_EQ(std::count(ops.residency[i].begin(), ops.residency[i].end(), 0),
+                static_cast<std::ptrdiff_t>(ops.residency[i].size()))
+          << "pages of the version are still cached when it is read back";
+    }
+    EXPECT_EQ(dropped, 1) << "the version was not dropped from the cache once before its read-back";
+    s.Open();
+  }
+  EXPECT_GT(ops.spareOpens, 0) << "no save wrote over a pruned version's file";
 }
 
 }  // namespace
