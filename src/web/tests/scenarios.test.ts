@@ -192,8 +192,10 @@ function differs(a: Buffer, b: Buffer): string {
   return `bytes differ at ${at.join(", ")}`;
 }
 
+// A person clicks a tab only when it is not the one shown.
 async function selectTab(page: Page, name: string): Promise<void> {
-  await page.getByRole("tab", { name }).click();
+  const tab = page.getByRole("tab", { name });
+  if ((await tab.getAttribute("aria-selected")) !== "true") await tab.click();
 }
 
 // Answers what the page shows after a command until it is idle again: the

@@ -139,16 +139,18 @@ export function read(engine: Engine, target: Target): Promise<Seen | null> {
 
 // The pause before a condition is looked at again: a page's command takes
 // tens of milliseconds, so a longer one would mostly wait.
-export function pause(): Promise<void> {
-  return new Promise((r) => setTimeout(r, 20));
+export function pause(ms = 20): Promise<void> {
+  return new Promise((r) => setTimeout(r, ms));
 }
 
-// Polls `fn(arg)` in the page until it gives something truthy.
+// Polls `fn(arg)` in the page until it gives something truthy: soon after
+// the first look, then less often (each look is a round trip through the
+// driver, which on a busy machine takes the page's own time away).
 export async function until<A, R>(engine: Engine, fn: (arg: A) => R | Promise<R>, arg: A,
                                   what: string, timeout = 10_000): Promise<R> {
   const end = Date.now() + timeout;
   let last: unknown;
-  for (;;) {
+  for (let wait = 10; ; wait = Math.min(wait * 2, 80)) {
     try {
       const r = await run(engine, fn, arg);
       if (r) return r;
@@ -157,7 +159,7 @@ export async function until<A, R>(engine: Engine, fn: (arg: A) => R | Promise<R>
       last = e;
     }
     if (Date.now() > end) throw new Error(`${engine.name}: timed out waiting for ${what} (last: ${String(last)})`);
-    await pause();
+    await pause(wait);
   }
 }
 
