@@ -288,7 +288,8 @@ class CrashStates : public testing::Test {
         }
         EXPECT_TRUE(kept) << "neither the file nor a version holds it as it was";
         for (std::size_t i = 0; i < survive && i < listed.size(); ++i) {
-          const auto& [file, bytes] = listed[i];
+          const std::string& file = listed[i].first;
+          const auto& bytes = listed[i].second;
           const auto it = std::find_if(list.versions.begin(), list.versions.end(),
                                        [&](const KeptVersion& v) { return v.file == file; });
           EXPECT_TRUE(it != list.versions.end() && store.Read(*it).bytes == bytes) << file << " was lost";
