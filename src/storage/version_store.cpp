@@ -202,7 +202,7 @@ enum class Refill {
 
 // Writes bytes over the surplus at path, when it is one: a regular file of
 // ours with no other name (it is written over in place).
-Refill RefillSpare(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,
+Refill RefillSurplus(FileOps& ops, const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,
                    int* fd) {
   *fd = ops.Open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (*fd < 0) return Refill::Unusable;
@@ -677,17 +677,13 @@ KeepResult VersionStore::Keep(const std::string& savePath, std::span<const std::
   int fd = -1;
   Refill refill = Refill::Unusable;
   for (const std::string& s : surplus) {
-    if (refill == Refill::Done) {
-      extras.push_back(s);
-      continue;
-    }
-    refill = RefillSpare(ops, folder + "/" + s, content, error, &fd);
+    if (refill != Refill::Done) refill = RefillSurplus(ops, folder + "/" + s, content, error, &fd);
     if (refill == Refill::Failed) {
       // It stays beyond the newest, unlisted: the next keep writes it over whole.
       result.error = error;
       return result;
     }
-    if (refill == Refill::Done) partial = folder + "/" + s;
+    if (refill == Refill::Done && partial.empty()) partial = folder + "/" + s;
     else extras.push_back(s);
   }
   if (refill == Refill::Unusable) {

@@ -126,10 +126,10 @@ class VersionStore {
   // kVersionsKept (else a new one under a temporary name), synced, renamed
   // into place, the folder fsynced. Any other file beyond them is removed
   // before that sync. When the newest version already holds these bytes, it
-  // is returned
-  // instead (added false). A record of the save's path that a crash or a
-  // hand left missing, empty or wrong is written anew; a store folder that
-  // is not one stops the keep, so that no second folder splits the history.
+  // is returned instead (added false). A record of the save's path that a
+  // crash or a hand left missing, empty or wrong is written anew; a store
+  // folder that is not one stops the keep, so that no second folder splits
+  // the history.
   KeepResult Keep(const std::string& savePath, std::span<const std::uint8_t> bytes);
   // Takes back a version Keep added, when the write it was kept for failed
   // and left the file as it was: the history is as before. "" or why not.
